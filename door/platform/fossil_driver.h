@@ -1,0 +1,40 @@
+// The FOSSIL serial driver as the door library reaches it: one call with the
+// function number (AH), its argument (AL) and the port (DX), answering AX.
+#pragma once
+
+#include <cstdint>
+
+namespace dovian::platform {
+
+// FOSSIL function numbers the library uses; no other function is ever called.
+enum class FossilFunction : std::uint8_t {
+  kSetRate = 0x00,          // AL: rate code + character format
+  kReceiveWait = 0x02,      // AX low byte: the character
+  kStatus = 0x03,           // AX: status bits below
+  kInitialise = 0x04,       // AL 0; AX 1954h when a driver answers
+  kDeinitialise = 0x05,     //
+  kDtr = 0x06,              // AL: 1 raise, 0 lower
+  kPurgeOutput = 0x09,      //
+  kPurgeInput = 0x0A,       //
+  kTransmitNoWait = 0x0B,   // AL: the character; AX not 0 when it was taken
+  kFlowControl = 0x0F,      // AL: flow-control bits
+  kBreakCheck = 0x10,       // AL: Ctrl-C/Ctrl-K checking and transmitter bits
+  kLocalWrite = 0x13,       // AL: character written to the local screen
+};
+
+inline constexpr std::uint16_t kFossilSignature = 0x1954;
+inline constexpr std::uint16_t kStatusOutputEmpty = 0x4000;
+inline constexpr std::uint16_t kStatusInputReady = 0x0100;
+inline constexpr std::uint16_t kStatusCarrier = 0x0080;
+
+// Abstract so that the real lines and the simulated caller can stand behind it.
+class FossilDriver {
+ public:
+  virtual ~FossilDriver() = default;
+  // Runs one driver function on `port` and returns AX. A port on which no
+  // driver answers returns something other than 1954h to kInitialise.
+  virtual std::uint16_t Call(FossilFunction function, std::uint8_t argument,
+                             std::uint16_t port) = 0;
+};
+
+}  // namespace dovian::platform

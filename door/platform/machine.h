@@ -1,0 +1,23 @@
+// Everything the door library needs from a machine, in one bundle. main.cpp
+// makes the real one; tests make a simulated one.
+#pragma once
+
+#include "door/platform/console.h"
+#include "door/platform/files.h"
+#include "door/platform/fossil_driver.h"
+#include "door/platform/keyboard.h"
+#include "door/platform/process.h"
+#include "door/platform/timer.h"
+
+namespace dovian::platform {
+
+struct Machine {
+  FossilDriver& fossil;
+  Keyboard& keyboard;
+  Timer& timer;
+  FileSystem& files;
+  Console& console;
+  Process& process;
+};
+
+}  // namespace dovian::platform

@@ -1,0 +1,1 @@
+#include "door/platform/posix/posix_machine.h"

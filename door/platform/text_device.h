@@ -1,0 +1,59 @@
+// The text device record of the runtime's text streams: a buffered stream
+// whose four operations (open, transfer, flush, close) a device supplies.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace dovian::platform {
+
+inline constexpr std::uint16_t kNoHandle = 0xFFFF;
+inline constexpr std::uint16_t kModeClosed = 0xD7B0;
+inline constexpr std::uint16_t kModeInput = 0xD7B1;
+inline constexpr std::uint16_t kModeOutput = 0xD7B2;
+inline constexpr std::uint16_t kDeviceBufferSize = 128;
+
+inline constexpr std::uint8_t kCtrlZ = 26;
+inline constexpr std::uint8_t kCr = 13;
+inline constexpr std::uint8_t kLf = 10;
+
+// A remote device's own copy of the line settings. The runtime never reads
+// it; it travels with the device record so that a copied device keeps it.
+struct DeviceSettings {
+  std::uint16_t port = 0;
+  std::uint16_t rate = 0;            // recorded only
+  std::uint8_t localEcho = 0;
+  std::uint8_t localKeyboard = 0;
+  std::uint8_t eightBit = 0;
+  std::uint8_t echo = 0;             // the line editor echoes typed characters
+  std::uint8_t maskedEcho = 0;       // with echo off, "." for each character
+  std::uint8_t ignoreCarrier = 0;
+  std::uint8_t ansi = 0;             // colour sequences go to this device
+  std::int16_t timeout = 0;          // recorded only
+  std::uint8_t lastSentAttribute = 0;
+};
+
+struct TextDevice;
+
+// A device operation: takes the device, answers an I/O result (0 = success).
+using DeviceProc = std::function<std::uint16_t(TextDevice&)>;
+
+struct TextDevice {
+  std::uint16_t handle = kNoHandle;
+  std::uint16_t mode = kModeClosed;
+  std::uint16_t bufferSize = kDeviceBufferSize;
+  std::uint16_t bufferPos = 0;   // next byte to read or to write
+  std::uint16_t bufferEnd = 0;   // input: number of valid bytes
+  // The device's own buffer, bufferSize bytes. Copying a device copies it.
+  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kDeviceBufferSize);
+  DeviceProc open;
+  DeviceProc transfer;
+  DeviceProc flush;
+  DeviceProc close;
+  DeviceSettings settings;
+  std::string name;              // empty for the console and remote devices
+};
+
+}  // namespace dovian::platform

@@ -1,0 +1,405 @@
+#include "door/platform/text_runtime.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace dovian::platform {
+namespace {
+
+// Files read through the text layer get a larger buffer than the 128 bytes
+// of a console or remote device, as a program would give them with its own
+// text buffer: the file list can be hundreds of megabytes, and a bigger
+// buffer only changes how often the device is asked for more.
+constexpr std::uint16_t kFileBufferSize = 32768;
+
+// The part of a source path after its last slash, for runtime error reports.
+std::string_view BaseName(const char* path) {
+  std::string_view p(path);
+  const auto slash = p.find_last_of("/\\");
+  return slash == std::string_view::npos ? p : p.substr(slash + 1);
+}
+
+}  // namespace
+
+TextRuntime::TextRuntime(FileSystem& files, Console& console, Process& process)
+    : files_(files),
+      console_(console),
+      process_(process),
+      input_(ConsoleInputDevice()),
+      output_(ConsoleOutputDevice()) {}
+
+TextDevice TextRuntime::ConsoleInputDevice() {
+  TextDevice device;
+  device.handle = 0;
+  device.mode = kModeInput;
+  Console& console = console_;
+  device.open = [](TextDevice&) -> std::uint16_t { return 0; };
+  device.transfer = [&console](TextDevice& d) -> std::uint16_t {
+    d.bufferPos = 0;
+    d.bufferEnd = static_cast<std::uint16_t>(
+        console.Read(std::span<std::uint8_t>(d.buffer.data(), d.bufferSize)));
+    return 0;
+  };
+  device.flush = [](TextDevice&) -> std::uint16_t { return 0; };
+  device.close = [](TextDevice&) -> std::uint16_t { return 0; };
+  return device;
+}
+
+TextDevice TextRuntime::ConsoleOutputDevice() {
+  TextDevice device;
+  device.handle = 1;
+  device.mode = kModeOutput;
+  Console& console = console_;
+  auto write = [&console](TextDevice& d) -> std::uint16_t {
+    console.Write(std::span<const std::uint8_t>(d.buffer.data(), d.bufferPos));
+    d.bufferPos = 0;
+    return 0;
+  };
+  device.open = [](TextDevice&) -> std::uint16_t { return 0; };
+  device.transfer = write;
+  device.flush = write;
+  device.close = [](TextDevice&) -> std::uint16_t { return 0; };
+  return device;
+}
+
+std::uint16_t TextRuntime::TakeIoResult() { return std::exchange(pending_, 0); }
+
+void TextRuntime::SetIoResult(std::uint16_t result) {
+  if (result != 0) pending_ = result;
+}
+
+// --- Stream primitives ---------------------------------------------------
+
+bool TextRuntime::StartRead(TextDevice& device) {
+  if (pending_ != 0) return false;
+  if (device.mode != kModeInput) {
+    pending_ = device.mode == kModeOutput ? kErrNotOpenForInput : std::uint16_t{kFileNotOpen};
+    return false;
+  }
+  return true;
+}
+
+bool TextRuntime::StartWrite(TextDevice& device) {
+  if (pending_ != 0) return false;
+  if (device.mode != kModeOutput) {
+    pending_ = device.mode == kModeInput ? kErrNotOpenForOutput : std::uint16_t{kFileNotOpen};
+    return false;
+  }
+  return true;
+}
+
+bool TextRuntime::PeekChar(TextDevice& device, std::uint8_t& c, bool refill) {
+  if (device.bufferPos >= device.bufferEnd) {
+    // A pending result stops refills; bytes a failing transfer left in the
+    // buffer are still used by the read in progress.
+    if (!refill || pending_ != 0 || !device.transfer) {
+      c = kCtrlZ;
+      return false;
+    }
+    SetIoResult(device.transfer(device));
+    if (device.bufferPos >= device.bufferEnd) {
+      c = kCtrlZ;
+      return false;
+    }
+  }
+  c = device.buffer[device.bufferPos];
+  return true;
+}
+
+void TextRuntime::PutChar(TextDevice& device, std::uint8_t c) {
+  if (pending_ != 0) return;
+  device.buffer[device.bufferPos++] = c;
+  if (device.bufferPos >= device.bufferSize) SetIoResult(device.transfer(device));
+}
+
+void TextRuntime::SkipToLineEnd(TextDevice& device) {
+  std::uint8_t c = 0;
+  while (PeekChar(device, c)) {
+    if (c == kCtrlZ) return;
+    ++device.bufferPos;
+    if (c == kCr) break;
+  }
+  if (c != kCr) return;
+  // The LF after a CR is looked for beyond the buffer only in a file: on the
+  // console or the caller's line a refill would wait for the next line.
+  if (PeekChar(device, c, !device.name.empty()) && c == kLf) ++device.bufferPos;
+}
+
+void TextRuntime::EndStatement(TextDevice& device, IoCheck check, std::source_location where) {
+  if (pending_ == 0 && device.flush && device.mode != kModeClosed) {
+    SetIoResult(device.flush(device));
+  }
+  if (check == IoCheck::kOn) CheckIo(where);
+}
+
+// --- Text statements -------------------------------------------------------
+
+void TextRuntime::Write(TextDevice& device, std::string_view text, IoCheck check,
+                        std::source_location where) {
+  if (StartWrite(device)) {
+    for (const char ch : text) {
+      if (pending_ != 0) break;
+      PutChar(device, static_cast<std::uint8_t>(ch));
+    }
+  }
+  EndStatement(device, check, where);
+}
+
+void TextRuntime::WriteLine(TextDevice& device, std::string_view text, IoCheck check,
+                            std::source_location where) {
+  if (StartWrite(device)) {
+    for (const char ch : text) {
+      if (pending_ != 0) break;
+      PutChar(device, static_cast<std::uint8_t>(ch));
+    }
+    PutChar(device, kCr);
+    PutChar(device, kLf);
+  }
+  EndStatement(device, check, where);
+}
+
+std::string TextRuntime::ReadLine(TextDevice& device, std::size_t maxLength, IoCheck check,
+                                  std::source_location where) {
+  std::string line;
+  if (StartRead(device)) {
+    std::uint8_t c = 0;
+    while (line.size() < maxLength && PeekChar(device, c)) {
+      // Take a run of ordinary bytes straight from the buffer.
+      const std::uint8_t* begin = device.buffer.data() + device.bufferPos;
+      const std::size_t available =
+          std::min<std::size_t>(device.bufferEnd - device.bufferPos, maxLength - line.size());
+      std::size_t run = 0;
+      while (run < available && begin[run] != kCr && begin[run] != kCtrlZ) ++run;
+      line.append(reinterpret_cast<const char*>(begin), run);
+      device.bufferPos = static_cast<std::uint16_t>(device.bufferPos + run);
+      if (run < available) break;  // stopped before CR or Ctrl-Z
+    }
+    SkipToLineEnd(device);
+  }
+  EndStatement(device, check, where);
+  return line;
+}
+
+std::uint8_t TextRuntime::ReadChar(TextDevice& device, IoCheck check, std::source_location where) {
+  std::uint8_t c = kCtrlZ;
+  if (StartRead(device) && PeekChar(device, c)) {
+    // Ctrl-Z is the end of the text: it stays for the next read.
+    if (c != kCtrlZ) ++device.bufferPos;
+  }
+  EndStatement(device, check, where);
+  return c;
+}
+
+void TextRuntime::SkipLine(TextDevice& device, IoCheck check, std::source_location where) {
+  if (StartRead(device)) SkipToLineEnd(device);
+  EndStatement(device, check, where);
+}
+
+bool TextRuntime::Eof(TextDevice& device, IoCheck check, std::source_location where) {
+  bool atEnd = true;
+  if (StartRead(device)) {
+    std::uint8_t c = 0;
+    atEnd = !PeekChar(device, c) || c == kCtrlZ;
+  }
+  if (check == IoCheck::kOn) CheckIo(where);
+  return atEnd;
+}
+
+// --- Text files --------------------------------------------------------------
+
+TextDevice TextRuntime::FileDevice(std::unique_ptr<File> file, const std::string& name,
+                                   std::uint16_t mode) {
+  TextDevice device;
+  device.handle = nextHandle_++;
+  device.mode = mode;
+  device.name = name;
+  std::shared_ptr<File> shared(std::move(file));
+  if (mode == kModeInput) {
+    device.bufferSize = kFileBufferSize;
+    device.buffer.assign(kFileBufferSize, 0);
+    device.transfer = [shared](TextDevice& d) -> std::uint16_t {
+      std::size_t got = 0;
+      const std::uint16_t result =
+          shared->Read(std::span<std::uint8_t>(d.buffer.data(), d.bufferSize), got);
+      d.bufferPos = 0;
+      d.bufferEnd = static_cast<std::uint16_t>(got);
+      return result;
+    };
+    device.flush = [](TextDevice&) -> std::uint16_t { return 0; };
+  } else {
+    auto write = [shared](TextDevice& d) -> std::uint16_t {
+      const std::uint16_t result =
+          shared->Write(std::span<const std::uint8_t>(d.buffer.data(), d.bufferPos));
+      d.bufferPos = 0;
+      return result;
+    };
+    device.transfer = write;
+    // A text file is written out when its buffer fills or it is closed, not
+    // after every statement.
+    device.flush = [](TextDevice&) -> std::uint16_t { return 0; };
+  }
+  device.open = [](TextDevice&) -> std::uint16_t { return 0; };
+  device.close = [shared](TextDevice&) -> std::uint16_t { return shared->Close(); };
+  return device;
+}
+
+void TextRuntime::OpenTextRead(TextDevice& device, const std::string& name, IoCheck check,
+                               std::source_location where) {
+  if (pending_ == 0) {
+    std::unique_ptr<File> file;
+    const std::uint16_t result = files_.OpenRead(name, file);
+    if (result != 0) {
+      SetIoResult(result);
+    } else {
+      device = FileDevice(std::move(file), name, kModeInput);
+    }
+  }
+  if (check == IoCheck::kOn) CheckIo(where);
+}
+
+void TextRuntime::OpenTextAppend(TextDevice& device, const std::string& name, IoCheck check,
+                                 std::source_location where) {
+  if (pending_ == 0) {
+    std::unique_ptr<File> file;
+    std::uint16_t result = files_.OpenWrite(name, file);
+    std::uint32_t size = 0;
+    if (result == 0) result = file->Size(size);
+    // An end-of-file mark among the last 128 bytes is cut off, so that the
+    // new text takes its place.
+    constexpr std::uint32_t kTail = 128;
+    const std::uint32_t tailStart = size > kTail ? size - kTail : 0;
+    std::uint8_t tail[kTail];
+    std::size_t got = 0;
+    if (result == 0) result = file->Seek(tailStart);
+    if (result == 0) result = file->Read(std::span<std::uint8_t>(tail, size - tailStart), got);
+    std::uint32_t end = size;
+    if (result == 0) {
+      const auto* mark = static_cast<const std::uint8_t*>(std::memchr(tail, kCtrlZ, got));
+      if (mark != nullptr) {
+        end = tailStart + static_cast<std::uint32_t>(mark - tail);
+        result = file->Seek(end);
+        if (result == 0) result = file->Truncate();
+      }
+    }
+    if (result == 0) result = file->Seek(end);
+    if (result != 0) {
+      if (file) file->Close();
+      SetIoResult(result);
+    } else {
+      device = FileDevice(std::move(file), name, kModeOutput);
+    }
+  }
+  if (check == IoCheck::kOn) CheckIo(where);
+}
+
+void TextRuntime::CreateText(TextDevice& device, const std::string& name, IoCheck check,
+                             std::source_location where) {
+  if (pending_ == 0) {
+    std::unique_ptr<File> file;
+    const std::uint16_t result = files_.Create(name, file);
+    if (result != 0) {
+      SetIoResult(result);
+    } else {
+      device = FileDevice(std::move(file), name, kModeOutput);
+    }
+  }
+  if (check == IoCheck::kOn) CheckIo(where);
+}
+
+void TextRuntime::Close(TextDevice& device, IoCheck check, std::source_location where) {
+  if (device.mode == kModeClosed) {
+    SetIoResult(kFileNotOpen);
+  } else {
+    if (device.mode == kModeOutput && device.transfer) SetIoResult(device.transfer(device));
+    if (device.close) SetIoResult(device.close(device));
+    device.mode = kModeClosed;
+  }
+  if (check == IoCheck::kOn) CheckIo(where);
+}
+
+// --- Binary files --------------------------------------------------------------
+
+void TextRuntime::OpenBinary(BinaryFile& file, const std::string& name) {
+  SetIoResult(files_.OpenRead(name, file.file));
+}
+
+void TextRuntime::ReadBinary(BinaryFile& file, std::span<std::uint8_t> bytes) {
+  if (!file.file) {
+    SetIoResult(kFileNotOpen);
+    return;
+  }
+  std::size_t got = 0;
+  const std::uint16_t result = file.file->Read(bytes, got);
+  if (result != 0) {
+    SetIoResult(result);
+  } else if (got < bytes.size()) {
+    SetIoResult(kReadPastEnd);
+  }
+}
+
+std::uint32_t TextRuntime::BinarySize(BinaryFile& file) {
+  if (!file.file) {
+    SetIoResult(kFileNotOpen);
+    return 0;
+  }
+  std::uint32_t size = 0;
+  const std::uint16_t result = file.file->Size(size);
+  SetIoResult(result);
+  return result == 0 ? size : 0;
+}
+
+void TextRuntime::CloseBinary(BinaryFile& file) {
+  if (!file.file) {
+    SetIoResult(kFileNotOpen);
+    return;
+  }
+  SetIoResult(file.file->Close());
+  file.file.reset();
+}
+
+// --- The end of the program -------------------------------------------------
+
+void TextRuntime::CheckIo(std::source_location where) {
+  if (pending_ != 0) RunError(pending_, where);
+}
+
+void TextRuntime::CloseQuietly(TextDevice& device) {
+  if (device.mode == kModeClosed) return;
+  pending_ = 0;
+  if (device.mode == kModeOutput && device.transfer) device.transfer(device);
+  if (device.close) device.close(device);
+  device.mode = kModeClosed;
+}
+
+void TextRuntime::Halt(int status) {
+  // A device operation that ends the program while the streams are being
+  // closed must not close them a second time.
+  if (!halting_) {
+    halting_ = true;
+    CloseQuietly(input_);
+    CloseQuietly(output_);
+  }
+  process_.Exit(status);
+  std::abort();  // a machine whose exit returned
+}
+
+void TextRuntime::RunError(std::uint16_t code, std::source_location where) {
+  if (!halting_) {
+    halting_ = true;
+    CloseQuietly(input_);
+    CloseQuietly(output_);
+  }
+  // The code location is the source file and line of the checked statement.
+  std::string report = "Runtime error " + std::to_string(code) + " at ";
+  report += BaseName(where.file_name());
+  report += ":" + std::to_string(where.line()) + ".\r\n";
+  console_.Write(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t*>(report.data()), report.size()));
+  process_.Exit(code);
+  std::abort();  // a machine whose exit returned
+}
+
+}  // namespace dovian::platform

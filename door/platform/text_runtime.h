@@ -1,0 +1,140 @@
+// The runtime's file and text-stream layer: the standard input and output
+// slots, the pending I/O result, text statements on devices, text and binary
+// files, and the end of the program.
+//
+// The pending I/O result follows one rule everywhere: a failing operation
+// sets it; while it is set, text reads and writes do nothing; reading it
+// through TakeIoResult() sets it back to 0. A statement made with I/O
+// checking on ends the program when a result is pending at its end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <source_location>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "door/platform/console.h"
+#include "door/platform/files.h"
+#include "door/platform/process.h"
+#include "door/platform/text_device.h"
+
+namespace dovian::platform {
+
+// Whether a statement runs with I/O checking on.
+enum class IoCheck { kOff, kOn };
+
+// Runtime error numbers of the stream layer itself.
+inline constexpr std::uint16_t kErrNotOpenForInput = 104;
+inline constexpr std::uint16_t kErrNotOpenForOutput = 105;
+
+// A file opened for reading or writing records and blocks of bytes.
+struct BinaryFile {
+  std::unique_ptr<File> file;
+};
+
+class TextRuntime {
+ public:
+  TextRuntime(FileSystem& files, Console& console, Process& process);
+
+  // The standard input and output slots; they start as the console devices.
+  TextDevice& Input() { return input_; }
+  TextDevice& Output() { return output_; }
+
+  // Fresh console devices, open on the process's standard input and output.
+  TextDevice ConsoleInputDevice();
+  TextDevice ConsoleOutputDevice();
+
+  // The pending I/O result: reading it clears it.
+  std::uint16_t TakeIoResult();
+  std::uint16_t PendingIoResult() const { return pending_; }
+  // Records a failed operation's result (0 is ignored).
+  void SetIoResult(std::uint16_t result);
+
+  // --- Text statements. Each call is one whole statement: it ends with the
+  // device's flush unless a result is pending, and with `check` on a pending
+  // result then ends the program with a runtime error at `where`.
+
+  // Write(device, text).
+  void Write(TextDevice& device, std::string_view text, IoCheck check = IoCheck::kOn,
+             std::source_location where = std::source_location::current());
+  // WriteLn(device, text): the text, then CR LF.
+  void WriteLine(TextDevice& device, std::string_view text = {}, IoCheck check = IoCheck::kOn,
+                 std::source_location where = std::source_location::current());
+  // ReadLn(device, s): at most `maxLength` characters, stopping before CR or
+  // Ctrl-Z, then the rest of the line is skipped through CR and a following LF.
+  std::string ReadLine(TextDevice& device, std::size_t maxLength, IoCheck check = IoCheck::kOn,
+                       std::source_location where = std::source_location::current());
+  // Read(device, c): one character; Ctrl-Z (26) at the end of the input or
+  // while a result is pending.
+  std::uint8_t ReadChar(TextDevice& device, IoCheck check = IoCheck::kOn,
+                        std::source_location where = std::source_location::current());
+  // ReadLn(device): skips the rest of the line through CR and a following LF.
+  void SkipLine(TextDevice& device, IoCheck check = IoCheck::kOn,
+                std::source_location where = std::source_location::current());
+  // Eof(device): the input is exhausted or its next character is Ctrl-Z.
+  bool Eof(TextDevice& device, IoCheck check = IoCheck::kOn,
+           std::source_location where = std::source_location::current());
+
+  // --- Text files. Each sets the pending result on failure.
+
+  // Reset: opens `name` for reading lines.
+  void OpenTextRead(TextDevice& device, const std::string& name, IoCheck check = IoCheck::kOn,
+                    std::source_location where = std::source_location::current());
+  // Append: opens an existing file for writing at its end. When its last 128
+  // bytes hold a Ctrl-Z, the file is first cut at the first of them.
+  void OpenTextAppend(TextDevice& device, const std::string& name, IoCheck check = IoCheck::kOn,
+                      std::source_location where = std::source_location::current());
+  // Rewrite: creates the file empty, open for writing.
+  void CreateText(TextDevice& device, const std::string& name, IoCheck check = IoCheck::kOn,
+                  std::source_location where = std::source_location::current());
+  // Close: an output device first sends what it holds (its transfer), then
+  // its close runs and the mode becomes closed.
+  void Close(TextDevice& device, IoCheck check = IoCheck::kOn,
+             std::source_location where = std::source_location::current());
+
+  // --- Binary files: each runs whatever is pending and sets the pending
+  // result on failure.
+
+  void OpenBinary(BinaryFile& file, const std::string& name);
+  // Reads exactly bytes.size() bytes; fewer give 100 (read past the end).
+  void ReadBinary(BinaryFile& file, std::span<std::uint8_t> bytes);
+  // The file's size in bytes; 0 when the query fails.
+  std::uint32_t BinarySize(BinaryFile& file);
+  void CloseBinary(BinaryFile& file);
+
+  // --- The end of the program.
+
+  // An I/O-checked point: a pending result ends the program with it.
+  void CheckIo(std::source_location where = std::source_location::current());
+  // Closes standard input and output, then ends the program with `status`.
+  [[noreturn]] void Halt(int status);
+  // Closes standard input and output, writes "Runtime error N at LOC." on
+  // the local console and ends the program with N as status.
+  [[noreturn]] void RunError(std::uint16_t code, std::source_location where);
+
+ private:
+  // The next character of the input without taking it; Ctrl-Z when there is
+  // none. `refill` false looks only at what the buffer holds.
+  bool PeekChar(TextDevice& device, std::uint8_t& c, bool refill = true);
+  void PutChar(TextDevice& device, std::uint8_t c);
+  bool StartRead(TextDevice& device);
+  bool StartWrite(TextDevice& device);
+  void SkipToLineEnd(TextDevice& device);
+  void EndStatement(TextDevice& device, IoCheck check, std::source_location where);
+  void CloseQuietly(TextDevice& device);
+  TextDevice FileDevice(std::unique_ptr<File> file, const std::string& name, std::uint16_t mode);
+
+  FileSystem& files_;
+  Console& console_;
+  Process& process_;
+  std::uint16_t pending_ = 0;
+  std::uint16_t nextHandle_ = 5;  // DOS hands out 5 and up after the standard handles
+  bool halting_ = false;
+  TextDevice input_;
+  TextDevice output_;
+};
+
+}  // namespace dovian::platform
