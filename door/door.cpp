@@ -33,7 +33,7 @@ void Door::LibraryStartup() {
   delay.CalibrateDelay();
   DateBanner(machine.timer, runtime, errors, delay);
   settings = DoorSettings{};
-  colour.localAttr = 0;
+  attributes.localAttr = 0;
   devices.lineMode = true;
   devices.localMode = true;
   devices.savedConsoleInput = runtime.Input();

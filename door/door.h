@@ -33,7 +33,7 @@ class Door {
   LocalKeyboard keyboard;
   CarrierState carrier;
   DeviceState devices;
-  ColourState colour;
+  ColourState attributes;
 };
 
 // The banner shown on the local console when the library starts on

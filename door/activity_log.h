@@ -1,0 +1,19 @@
+// The board's activity log: one call appends one tagged, time-stamped line.
+#pragma once
+
+#include <string_view>
+
+#include "door/error_status.h"
+#include "door/platform/text_runtime.h"
+#include "door/platform/timer.h"
+
+namespace dovian {
+
+// Appends "T DD Mon hh:mm:ss text" and CR LF to `logName` (created when it
+// does not exist), cut to 80 characters before the line end; T is the tag's
+// first character, a space for an empty tag. Clears ErrorStatus first; on
+// return it holds the error number of the first step that failed, or 0.
+void WriteLog(platform::TextRuntime& runtime, ErrorStatus& errors, platform::Timer& timer,
+              std::string_view logName, std::string_view tag, std::string_view text);
+
+}  // namespace dovian

@@ -1,0 +1,51 @@
+// The library's calendar: the local clock, seconds since 1970 and back, and
+// the two date texts of the system ('dd Mon yy hh:mm:ss' and the log's
+// 'DD Mon hh:mm:ss').
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/platform/timer.h"
+
+namespace dovian {
+
+struct DateTime {
+  std::uint16_t year = 0;  // full year: 1991, not 91
+  std::uint16_t month = 0;
+  std::uint16_t day = 0;
+  std::uint16_t hour = 0;
+  std::uint16_t min = 0;
+  std::uint16_t sec = 0;
+  friend bool operator==(const DateTime&, const DateTime&) = default;
+};
+
+// Seconds since 1 January 1970 00:00:00 of the local clock; every year
+// divisible by 4 is a leap year.
+using EpochSeconds = std::int32_t;
+
+// 'dd Mon yy hh:mm:ss' (18 characters for 1900-1999; a year from 2000 on
+// takes three digits and the text 19), at most 22 characters.
+std::string FormatDateTime(DateTime dt);
+// 'DD Mon hh:mm:ss': the date text without its year, a leading zero on the day.
+std::string LogTimestamp(DateTime dt);
+// Reads a date text as FormatDateTime writes it (also with one more
+// character before the hour); only its first 20 characters count.
+DateTime ParseDateText(std::string_view text);
+// The date and time of the system clock.
+DateTime GetNow(platform::Timer& timer);
+
+// The two conversions between DateTime and EpochSeconds. They share a month
+// table whose February entry each sets for the year it works in.
+class Calendar {
+ public:
+  EpochSeconds DateTimeToSeconds(DateTime dt);
+  DateTime SecondsToDateTime(EpochSeconds seconds);
+
+ private:
+  std::array<std::uint8_t, 12> monthDays_{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+};
+
+}  // namespace dovian
