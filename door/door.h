@@ -4,6 +4,7 @@
 
 #include "door/carrier_state.h"
 #include "door/colour_state.h"
+#include "door/date_time.h"
 #include "door/delay.h"
 #include "door/device_state.h"
 #include "door/door_settings.h"
@@ -34,6 +35,7 @@ class Door {
   CarrierState carrier;
   DeviceState devices;
   ColourState attributes;
+  Calendar calendar;
 };
 
 // The banner shown on the local console when the library starts on
