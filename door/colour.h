@@ -32,6 +32,13 @@ class ColourControl {
   void EmitAttribute(platform::TextDevice& device, bool local);
 
  private:
+  // A change of the attribute: the attribute before and the argument give
+  // the attribute after.
+  using AttributeRule = std::uint8_t (*)(std::uint8_t attr, std::uint8_t c);
+
+  // Loads TextAttr from the destination's record, applies `rule` and emits.
+  void Apply(AttributeRule rule, std::uint8_t c);
+
   platform::TextRuntime& runtime_;
   DeviceState& devices_;
   ColourState& attributes_;

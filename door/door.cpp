@@ -27,7 +27,10 @@ Door::Door(platform::Machine& m)
       runtime(m.files, m.console, m.process),
       errors(runtime),
       delay(m.timer),
-      keyboard(m.keyboard, m.timer) {}
+      keyboard(m.keyboard, m.timer),
+      fossil(m.fossil, settings, errors, carrier, delay, keyboard, runtime),
+      remote(runtime, fossil, m.fossil, settings, errors, carrier, devices, keyboard),
+      colour(runtime, devices, attributes) {}
 
 void Door::LibraryStartup() {
   delay.CalibrateDelay();

@@ -3,15 +3,18 @@
 #pragma once
 
 #include "door/carrier_state.h"
+#include "door/colour.h"
 #include "door/colour_state.h"
 #include "door/date_time.h"
 #include "door/delay.h"
 #include "door/device_state.h"
 #include "door/door_settings.h"
 #include "door/error_status.h"
+#include "door/fossil_port.h"
 #include "door/local_keyboard.h"
 #include "door/platform/machine.h"
 #include "door/platform/text_runtime.h"
+#include "door/remote_devices.h"
 
 namespace dovian {
 
@@ -36,6 +39,11 @@ class Door {
   DeviceState devices;
   ColourState attributes;
   Calendar calendar;
+  // The caller's line: the FOSSIL port, the remote text devices on it, and
+  // the colours written through them.
+  FossilPort fossil;
+  RemoteDevices remote;
+  ColourControl colour;
 };
 
 // The banner shown on the local console when the library starts on

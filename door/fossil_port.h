@@ -29,10 +29,12 @@ class FossilPort {
   void FossilOpen(std::uint16_t port, std::uint16_t rate);
   // Sets the rate of the current port when it is one the driver knows.
   void SetBaud(std::uint16_t rate);
+  // One status call each: carrier detect, input waiting, output buffer empty.
   bool CarrierPresent();
   bool InputReady();
   bool OutputEmpty();
-  // Sends `c` with carrier watch and time-out, echoing it locally.
+  // Sends `c` with carrier watch and time-out, echoing it locally. A carrier
+  // change ends the program with CarrierExitCode, or sets ErrCarrierLost.
   void SendChar(std::uint8_t c);
   // Sends `text` character by character; stops at the first error.
   void SendText(std::string_view text);
@@ -41,10 +43,17 @@ class FossilPort {
   std::uint8_t ReceiveChar();
   // Waits until the driver's output buffer is empty, at most 300 seconds.
   void DrainOutput();
+  // Empties the driver's output buffer of the current port.
   void PurgeOutput();
+  // Writes `c` to the local screen through the driver.
   void EchoLocal(std::uint8_t c);
 
  private:
+  // One driver function on the current port.
+  std::uint16_t Call(platform::FossilFunction function, std::uint8_t argument);
+  // True when the carrier differs from its state when the port was opened.
+  bool CarrierChanged();
+
   platform::FossilDriver& driver_;
   DoorSettings& settings_;
   ErrorStatus& errors_;
