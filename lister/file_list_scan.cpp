@@ -1,0 +1,195 @@
+#include "lister/file_list_scan.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "door/whole_number.h"
+#include "lister/output.h"
+#include "lister/pager.h"
+
+namespace tembrel {
+namespace {
+
+using dovian::platform::IoCheck;
+
+// Code page 437 box characters of the two border lines.
+constexpr char kSingleTopLeft = '\xD6';
+constexpr char kSingleHorizontal = '\xC4';
+constexpr char kSingleTee = '\xD2';
+constexpr char kSingleTopRight = '\xB7';
+constexpr char kDoubleTopLeft = '\xC9';
+constexpr char kDoubleHorizontal = '\xCD';
+constexpr char kDoubleTopRight = '\xBB';
+
+constexpr std::size_t kHeaderLength = 79;
+constexpr std::size_t kFinalLength = 78;
+
+// D6h, 16 x C4h, D2h, 60 x C4h, B7h: the tee stands after the name column.
+constexpr std::array<char, kHeaderLength> kHeader = [] {
+  std::array<char, kHeaderLength> line{};
+  line.fill(kSingleHorizontal);
+  line[0] = kSingleTopLeft;
+  line[17] = kSingleTee;
+  line[kHeaderLength - 1] = kSingleTopRight;
+  return line;
+}();
+
+// Two spaces, C9h, 74 x CDh, BBh.
+constexpr std::array<char, kFinalLength> kFinal = [] {
+  std::array<char, kFinalLength> line{};
+  line.fill(kDoubleHorizontal);
+  line[0] = ' ';
+  line[1] = ' ';
+  line[2] = kDoubleTopLeft;
+  line[kFinalLength - 1] = kDoubleTopRight;
+  return line;
+}();
+
+// Columns of an entry line, 0-based start and width.
+constexpr std::size_t kEntryMinLength = 30;
+constexpr std::size_t kNameStart = 0;
+constexpr std::size_t kNameWidth = 12;
+constexpr std::size_t kSizeStart = 12;
+constexpr std::size_t kSizeWidth = 9;
+constexpr std::size_t kDateStart = 21;
+constexpr std::size_t kDateWidth = 8;
+constexpr std::size_t kDescriptionStart = 31;
+constexpr std::size_t kDescriptionWidth = 46;
+
+// Colours of the listing.
+constexpr std::uint8_t kWorkingColour = 0x8F;  // blinking bright white
+constexpr std::uint8_t kTitleBackground = 1;   // blue
+constexpr std::uint8_t kTitleColour = 14;      // yellow
+
+// A two-character piece of the date read as a number; false when it does
+// not read cleanly. A 16-bit field keeps the low 16 bits.
+bool ReadDateField(std::string_view piece, std::uint16_t& field) {
+  std::int32_t value = 0;
+  if (!dovian::ReadWholeNumber(piece, value)) return false;
+  field = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+// Stays on the line while a block is read; the next line overwrites it.
+void ShowWorking(dovian::Door& door) {
+  Colour(door, kWorkingColour);
+  Write(door, "Working...\r");
+}
+
+[[noreturn]] void IncompatibleFormat(dovian::Door& door, const ListerState& state) {
+  LogLine(door, state, "!", "TEMBREL incompatible format of " + state.listFileName);
+  door.runtime.Halt(255);
+}
+
+}  // namespace
+
+std::string_view HeaderLine() {
+  return {kHeader.data(), kHeader.size()};
+}
+
+std::string_view FinalLine() {
+  return {kFinal.data(), kFinal.size()};
+}
+
+bool IsEntryLine(std::string_view line) {
+  return line.size() >= kEntryMinLength && line.front() != ' ' && line.front() != '-';
+}
+
+bool EntryDate(std::string_view line, dovian::DateTime& date) {
+  if (line.size() < kDateStart + kDateWidth) return false;
+  const std::string_view text = line.substr(kDateStart, kDateWidth);
+  dovian::DateTime parsed;
+  bool good = true;
+  if (text[2] == '-') {
+    good = ReadDateField(text.substr(0, 2), parsed.month) &&
+           ReadDateField(text.substr(3, 2), parsed.day);
+  } else if (text[2] == '/') {
+    good = ReadDateField(text.substr(0, 2), parsed.day) &&
+           ReadDateField(text.substr(3, 2), parsed.month);
+  } else {
+    return false;
+  }
+  std::uint16_t year = 0;
+  good = good && ReadDateField(text.substr(6, 2), year);
+  if (!good) return false;
+  // Two-digit years always mean 1900 + yy; the 16-bit sum wraps like the field.
+  parsed.year = static_cast<std::uint16_t>(1900 + year);
+  date = parsed;
+  return true;
+}
+
+bool IsNewEntry(std::string_view line, dovian::PackedTime threshold) {
+  dovian::DateTime date;
+  // A date outside the calendar ('13-40-91') is packed as it stands and
+  // compared like any other: the list is the board's own, and the scan
+  // neither corrects nor drops what the generator wrote.
+  return IsEntryLine(line) && EntryDate(line, date) && dovian::PackTime(date) >= threshold;
+}
+
+void CheckEntry(dovian::Door& door, ListerState& state, std::string_view line) {
+  if (!IsNewEntry(line, state.lastLoginPacked)) return;
+  Colour(door, 10);
+  Write(door, std::string(line.substr(kNameStart, kNameWidth)) + "  ");
+  Colour(door, 14);
+  Write(door, line.substr(kSizeStart, kSizeWidth));
+  Colour(door, 12);
+  Write(door, std::string(line.substr(kDateStart, kDateWidth)) + "  ");
+  Colour(door, 15);
+  WriteLine(door, line.size() > kDescriptionStart
+                      ? line.substr(kDescriptionStart, kDescriptionWidth)
+                      : std::string_view());
+  CountLine(door, state, true);
+  ShowWorking(door);
+}
+
+void ScanFileList(dovian::Door& door, ListerState& state) {
+  dovian::platform::TextRuntime& runtime = door.runtime;
+  // The list is read line by line through the runtime's file buffer, so the
+  // scan needs the same memory for a list of any size.
+  dovian::platform::TextDevice list;
+  runtime.OpenTextRead(list, state.listFileName, IoCheck::kOff);
+  if (door.errors.TakeIoError() != 0) {
+    LogLine(door, state, "!", "TEMBREL " + state.listFileName + " not found.");
+    runtime.Halt(255);
+  }
+
+  std::string line;
+  for (;;) {
+    line = runtime.ReadLine(list, kListLineMax);
+    if (door.errors.TakeIoError() != 0) IncompatibleFormat(door, state);
+    if (line == HeaderLine()) break;
+    if (runtime.Eof(list)) IncompatibleFormat(door, state);
+  }
+
+  for (;;) {
+    const std::string title = runtime.ReadLine(list, kListLineMax);
+    if (door.errors.TakeIoError() != 0) IncompatibleFormat(door, state);
+    WriteLine(door);
+    CountLine(door, state, false);
+    Background(door, kTitleBackground);
+    Colour(door, kTitleColour);
+    Write(door, title);
+    Background(door, 0);
+    WriteLine(door);
+    CountLine(door, state, false);
+    WriteLine(door);
+    CountLine(door, state, false);
+    ShowWorking(door);
+
+    bool atEnd = false;
+    do {
+      line = runtime.ReadLine(list, kListLineMax);
+      if (IsEntryLine(line)) CheckEntry(door, state, line);
+      atEnd = runtime.Eof(list);
+    } while (line != HeaderLine() && line != FinalLine() && !atEnd);
+
+    Write(door, std::string(13, ' ') + "\r");
+    if (line == FinalLine() || atEnd) break;
+  }
+  // The list is opened and closed within the scan; a failing close is an I/O
+  // error like a failing read.
+  runtime.Close(list);
+}
+
+}  // namespace tembrel

@@ -1,0 +1,42 @@
+// The scan of an Ulvara 2.12 file list: its area blocks, their titles, and
+// the entries dated on or after the caller's threshold.
+#pragma once
+
+#include <string_view>
+
+#include "door/date_time.h"
+#include "door/door.h"
+#include "door/packed_time.h"
+#include "lister/lister_state.h"
+
+namespace tembrel {
+
+// The longest line of the list the scan looks at; the rest of a longer
+// line is skipped.
+inline constexpr std::size_t kListLineMax = 80;
+
+// The single-line top border that opens an area block (79 characters).
+std::string_view HeaderLine();
+// The top of the closing double-line box that ends the areas (78 characters).
+std::string_view FinalLine();
+
+// A line that may be a file entry: 30 characters or more, and not a
+// continuation (leading space) or a separator (leading "-").
+bool IsEntryLine(std::string_view line);
+
+// The date of an entry line, columns 22-29: 'mm-dd-yy' or 'dd/mm/yy', at
+// midnight. False when the line holds no date of either form.
+bool EntryDate(std::string_view line, dovian::DateTime& date);
+
+// An entry line whose date is at or after `threshold`.
+bool IsNewEntry(std::string_view line, dovian::PackedTime threshold);
+
+// Walks the list named in `state`, showing each block's title and its new
+// entries. Returns at the end of the list; ends the program with status 255
+// when the list is missing or holds no area block.
+void ScanFileList(dovian::Door& door, ListerState& state);
+
+// Shows `line` when it is a new entry, and counts it for the pager.
+void CheckEntry(dovian::Door& door, ListerState& state, std::string_view line);
+
+}  // namespace tembrel

@@ -1,0 +1,56 @@
+#include "lister/lastuser_bbs.h"
+
+#include <array>
+#include <string>
+
+#include "lister/output.h"
+
+namespace tembrel {
+namespace {
+
+std::uint16_t Little16(std::span<const std::uint8_t, kLastUserRecordSize> bytes,
+                       std::size_t offset) {
+  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+[[noreturn]] void ReadFailed(dovian::Door& door, const ListerState& state,
+                             std::string_view fileName) {
+  const std::string message = "Error Reading: " + std::string(fileName);
+  // The console line is best effort: the log line and the status report the
+  // failure whatever became of it.
+  door.runtime.WriteLine(door.runtime.Output(), message, dovian::platform::IoCheck::kOff);
+  LogLine(door, state, "!", message);
+  door.runtime.Halt(2);
+}
+
+}  // namespace
+
+void DecodeLastUser(std::span<const std::uint8_t, kLastUserRecordSize> bytes,
+                    dovian::Calendar& calendar, dovian::UserRecord& record) {
+  record.name = dovian::AsciizText(bytes.subspan(kLastUserNameOffset, kLastUserNameWidth));
+  record.userFlags = Little16(bytes, kLastUserFlagsOffset);
+  // A date text that does not read gives the parser's preset, 1 January
+  // 1980, and that date's seconds become the last call: the board's own
+  // text decides, and nothing is guessed in its place.
+  const std::string dateText =
+      dovian::AsciizText(bytes.subspan(kLastUserDateOffset, kLastUserDateWidth));
+  record.lastCall = calendar.DateTimeToSeconds(dovian::ParseDateText(dateText));
+  record.lineRate = Little16(bytes, kLastUserRateOffset);
+}
+
+void ReadLastUserBbs(dovian::Door& door, const ListerState& state, std::string_view fileName,
+                     dovian::UserRecord& record) {
+  door.errors.Set(0);
+  dovian::platform::BinaryFile file;
+  door.runtime.OpenBinary(file, std::string(fileName));
+  if (door.errors.TakeIoError() > 0) ReadFailed(door, state, fileName);
+  std::array<std::uint8_t, kLastUserRecordSize> bytes{};
+  door.runtime.ReadBinary(file, bytes);
+  if (door.errors.TakeIoError() > 0) ReadFailed(door, state, fileName);
+  // A failing close stays pending: the run sequence's check right after
+  // this reader reports it like a failed read.
+  door.runtime.CloseBinary(file);
+  DecodeLastUser(bytes, door.calendar, record);
+}
+
+}  // namespace tembrel

@@ -1,0 +1,38 @@
+#include "lister/output.h"
+
+#include "door/activity_log.h"
+
+namespace tembrel {
+
+void Write(dovian::Door& door, std::string_view text, std::source_location where) {
+  door.runtime.Write(door.runtime.Output(), text, dovian::platform::IoCheck::kOn, where);
+}
+
+void WriteLine(dovian::Door& door, std::string_view text, std::source_location where) {
+  door.runtime.WriteLine(door.runtime.Output(), text, dovian::platform::IoCheck::kOn, where);
+}
+
+void Colour(dovian::Door& door, std::uint8_t colour) {
+  door.colour.SetTextColor(colour);
+}
+
+void Background(dovian::Door& door, std::uint8_t colour) {
+  door.colour.SetTextBackground(colour);
+}
+
+void LogLine(dovian::Door& door, const ListerState& state, std::string_view tag,
+             std::string_view text) {
+  dovian::WriteLog(door.runtime, door.errors, door.machine.timer, state.logFileName, tag, text);
+}
+
+std::string CallerTag(const ListerState& state) {
+  return "TEMBREL " + state.caller.name;
+}
+
+std::string RightAligned(std::int32_t number, std::size_t width) {
+  std::string digits = std::to_string(number);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
+  return digits;
+}
+
+}  // namespace tembrel
