@@ -1,0 +1,305 @@
+#include "tests/sim/sim_files.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace sim {
+
+using dovian::platform::kAccessDenied;
+using dovian::platform::kDiskWriteError;
+using dovian::platform::kFileNotFound;
+using dovian::platform::kFileNotOpen;
+using dovian::platform::kNoError;
+using dovian::platform::kPathNotFound;
+
+namespace {
+
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+std::string RootOf(char drive) {
+  return std::string(1, drive) + ":\\";
+}
+
+}  // namespace
+
+// An open file: a position in a shared node, so that what the program
+// writes is in the file system's copy at once.
+class SimFileSystem::SimFile final : public dovian::platform::File {
+ public:
+  SimFile(SimFileSystem& owner, std::string name, std::shared_ptr<Node> node, bool writable)
+      : owner_(owner), name_(std::move(name)), node_(std::move(node)), writable_(writable) {
+    ++owner_.openFiles_;
+  }
+  ~SimFile() override {
+    if (open_) --owner_.openFiles_;
+  }
+
+  std::uint16_t Read(std::span<std::uint8_t> buffer, std::size_t& got) override {
+    got = 0;
+    if (const std::uint16_t e = Begin(FileOp::kRead)) return owner_.Record(FileOp::kRead, name_, e);
+    const std::vector<std::uint8_t>& bytes = node_->bytes;
+    if (position_ < bytes.size()) {
+      got = std::min(buffer.size(), bytes.size() - position_);
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(position_), got, buffer.begin());
+      position_ += got;
+    }
+    return owner_.Record(FileOp::kRead, name_, kNoError);
+  }
+
+  std::uint16_t Write(std::span<const std::uint8_t> data) override {
+    std::uint16_t e = Begin(FileOp::kWrite);
+    if (e == kNoError && !writable_) e = kAccessDenied;
+    if (e != kNoError) return owner_.Record(FileOp::kWrite, name_, e);
+    std::vector<std::uint8_t>& bytes = node_->bytes;
+    std::size_t count = data.size();
+    if (position_ + count > bytes.size() && owner_.spaceLeft_) {
+      // Only growth takes disk space (a gap left by a seek past the end
+      // too); overwriting in place always fits.
+      const std::uint64_t room = bytes.size() + *owner_.spaceLeft_;
+      if (position_ + count > room) {
+        count = room > position_ ? static_cast<std::size_t>(room - position_) : 0;
+        e = kDiskWriteError;
+      }
+    }
+    if (count == 0) return owner_.Record(FileOp::kWrite, name_, e);
+    const std::size_t newEnd = position_ + count;
+    if (newEnd > bytes.size()) {
+      if (owner_.spaceLeft_) *owner_.spaceLeft_ -= newEnd - bytes.size();
+      bytes.resize(newEnd, 0);
+    }
+    std::copy_n(data.begin(), count, bytes.begin() + static_cast<std::ptrdiff_t>(position_));
+    position_ = newEnd;
+    return owner_.Record(FileOp::kWrite, name_, e);
+  }
+
+  std::uint16_t Seek(std::uint32_t offset) override {
+    const std::uint16_t e = Begin(FileOp::kSeek);
+    if (e == kNoError) position_ = offset;
+    return owner_.Record(FileOp::kSeek, name_, e);
+  }
+
+  std::uint16_t Size(std::uint32_t& size) override {
+    const std::uint16_t e = Begin(FileOp::kSize);
+    size = e == kNoError ? static_cast<std::uint32_t>(node_->bytes.size()) : 0;
+    return owner_.Record(FileOp::kSize, name_, e);
+  }
+
+  std::uint16_t Truncate() override {
+    std::uint16_t e = Begin(FileOp::kTruncate);
+    if (e == kNoError && !writable_) e = kAccessDenied;
+    if (e == kNoError && position_ < node_->bytes.size()) node_->bytes.resize(position_);
+    return owner_.Record(FileOp::kTruncate, name_, e);
+  }
+
+  std::uint16_t Close() override {
+    if (!open_) return owner_.Record(FileOp::kClose, name_, kFileNotOpen);
+    const std::uint16_t e = owner_.InjectedError(FileOp::kClose, name_);
+    open_ = false;
+    --owner_.openFiles_;
+    return owner_.Record(FileOp::kClose, name_, e);
+  }
+
+ private:
+  // The common start of every call on an open file.
+  std::uint16_t Begin(FileOp op) {
+    if (!open_) return kFileNotOpen;
+    return owner_.InjectedError(op, name_);
+  }
+
+  SimFileSystem& owner_;
+  std::string name_;
+  std::shared_ptr<Node> node_;
+  bool writable_;
+  bool open_ = true;
+  std::size_t position_ = 0;
+};
+
+SimFileSystem::SimFileSystem() : currentDirectory_(RootOf('C')) {}
+
+SimFileSystem::~SimFileSystem() = default;
+
+std::string SimFileSystem::Canonical(std::string_view name) const {
+  char drive = drive_;
+  std::string_view rest = name;
+  if (rest.size() >= 2 && IsLetter(rest[0]) && rest[1] == ':') {
+    drive = Upper(rest[0]);
+    rest.remove_prefix(2);
+  }
+  const bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+  std::vector<std::string> parts;
+  auto addParts = [&parts](std::string_view path) {
+    std::string part;
+    auto flush = [&]() {
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      part.clear();
+    };
+    for (const char c : path) {
+      if (c == '\\' || c == '/') {
+        flush();
+      } else {
+        part.push_back(Upper(c));
+      }
+    }
+    flush();
+  };
+  // The current directory belongs to its own drive; another drive's
+  // relative names start at that drive's root.
+  if (!absolute && drive == currentDirectory_[0]) addParts(currentDirectory_.substr(2));
+  addParts(rest);
+  std::string canonical = RootOf(drive);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) canonical.push_back('\\');
+    canonical += parts[i];
+  }
+  return canonical;
+}
+
+std::string SimFileSystem::ParentOf(const std::string& canonical) {
+  const std::size_t slash = canonical.rfind('\\');
+  if (slash <= 2) return canonical.substr(0, 3);
+  return canonical.substr(0, slash);
+}
+
+void SimFileSystem::AddDirectory(std::string_view name) {
+  std::string dir = Canonical(name);
+  while (dir.size() > 3) {
+    directories_.insert(dir);
+    dir = ParentOf(dir);
+  }
+}
+
+void SimFileSystem::SetCurrentDirectory(std::string_view name) {
+  AddDirectory(name);
+  currentDirectory_ = Canonical(name);
+  drive_ = currentDirectory_[0];
+}
+
+void SimFileSystem::PutFile(std::string_view name, std::span<const std::uint8_t> bytes) {
+  const std::string canonical = Canonical(name);
+  AddDirectory(ParentOf(canonical));
+  auto node = std::make_shared<Node>();
+  node->bytes.assign(bytes.begin(), bytes.end());
+  files_[canonical] = std::move(node);
+}
+
+void SimFileSystem::PutFile(std::string_view name, std::string_view text) {
+  PutFile(name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                              text.size()));
+}
+
+void SimFileSystem::SetReadOnly(std::string_view name, bool readOnly) {
+  if (auto it = files_.find(Canonical(name)); it != files_.end()) it->second->readOnly = readOnly;
+}
+
+void SimFileSystem::RemoveFile(std::string_view name) {
+  files_.erase(Canonical(name));
+}
+
+bool SimFileSystem::Exists(std::string_view name) const {
+  return files_.contains(Canonical(name));
+}
+
+std::optional<std::vector<std::uint8_t>> SimFileSystem::Contents(std::string_view name) const {
+  const auto it = files_.find(Canonical(name));
+  if (it == files_.end()) return std::nullopt;
+  return it->second->bytes;
+}
+
+std::string SimFileSystem::Text(std::string_view name) const {
+  const auto it = files_.find(Canonical(name));
+  if (it == files_.end()) return {};
+  return std::string(it->second->bytes.begin(), it->second->bytes.end());
+}
+
+std::vector<std::string> SimFileSystem::FileNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, node] : files_) names.push_back(name);
+  return names;
+}
+
+int SimFileSystem::CountCalls(FileOp op, std::string_view name) const {
+  const std::string canonical = name.empty() ? std::string() : Canonical(name);
+  return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const FileCall& c) {
+    return c.op == op && (canonical.empty() || c.name == canonical);
+  }));
+}
+
+void SimFileSystem::FailNth(FileOp op, std::string_view name, int nth, std::uint16_t error) {
+  faults_.push_back({op, name.empty() ? std::string() : Canonical(name), nth, false, error});
+}
+
+void SimFileSystem::FailFrom(FileOp op, std::string_view name, int nth, std::uint16_t error) {
+  faults_.push_back({op, name.empty() ? std::string() : Canonical(name), nth, true, error});
+}
+
+std::uint16_t SimFileSystem::InjectedError(FileOp op, const std::string& canonical) {
+  std::uint16_t error = kNoError;
+  for (Fault& fault : faults_) {
+    if (fault.op != op || !(fault.name.empty() || fault.name == canonical)) continue;
+    ++fault.seen;
+    const bool fires = fault.andLater ? fault.seen >= fault.nth : fault.seen == fault.nth;
+    if (fires && error == kNoError) error = fault.error;
+  }
+  return error;
+}
+
+std::uint16_t SimFileSystem::Record(FileOp op, const std::string& canonical, std::uint16_t result) {
+  calls_.push_back({op, canonical, result});
+  return result;
+}
+
+std::uint16_t SimFileSystem::Open(FileOp op, const std::string& name,
+                                  std::unique_ptr<dovian::platform::File>& file) {
+  file.reset();
+  if (name.empty()) return Record(op, {}, kFileNotFound);
+  const std::string canonical = Canonical(name);
+  if (const std::uint16_t e = InjectedError(op, canonical)) return Record(op, canonical, e);
+  if (canonical.size() <= 3 || directories_.contains(canonical) || canonical == currentDirectory_) {
+    return Record(op, canonical, kAccessDenied);
+  }
+  const std::string parent = ParentOf(canonical);
+  if (parent.size() > 3 && parent != currentDirectory_ && !directories_.contains(parent)) {
+    return Record(op, canonical, kPathNotFound);
+  }
+  auto it = files_.find(canonical);
+  if (op == FileOp::kCreate) {
+    if (it == files_.end()) {
+      it = files_.emplace(canonical, std::make_shared<Node>()).first;
+    } else if (it->second->readOnly) {
+      return Record(op, canonical, kAccessDenied);
+    } else {
+      it->second->bytes.clear();
+    }
+  } else if (it == files_.end()) {
+    return Record(op, canonical, kFileNotFound);
+  } else if (op == FileOp::kOpenWrite && it->second->readOnly) {
+    return Record(op, canonical, kAccessDenied);
+  }
+  file = std::make_unique<SimFile>(*this, canonical, it->second, op != FileOp::kOpenRead);
+  return Record(op, canonical, kNoError);
+}
+
+std::uint16_t SimFileSystem::OpenRead(const std::string& name,
+                                      std::unique_ptr<dovian::platform::File>& file) {
+  return Open(FileOp::kOpenRead, name, file);
+}
+
+std::uint16_t SimFileSystem::OpenWrite(const std::string& name,
+                                       std::unique_ptr<dovian::platform::File>& file) {
+  return Open(FileOp::kOpenWrite, name, file);
+}
+
+std::uint16_t SimFileSystem::Create(const std::string& name,
+                                    std::unique_ptr<dovian::platform::File>& file) {
+  return Open(FileOp::kCreate, name, file);
+}
+
+}  // namespace sim
