@@ -1,0 +1,9 @@
+#include "tests/sim/sim_machine.h"
+
+namespace sim {
+
+SimMachine::SimMachine()
+    : timer(clock), keyboard(clock), fossil(clock), machine_{fossil, keyboard, timer,
+                                                             files,  console,  process} {}
+
+}  // namespace sim
