@@ -1,0 +1,55 @@
+#include "door/packed_time.h"
+
+#include <gtest/gtest.h>
+
+namespace dovian {
+namespace {
+
+DateTime Date(int year, int month, int day, int hour = 0, int min = 0, int sec = 0) {
+  return DateTime{static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
+                  static_cast<std::uint16_t>(day),  static_cast<std::uint16_t>(hour),
+                  static_cast<std::uint16_t>(min),  static_cast<std::uint16_t>(sec)};
+}
+
+TEST(PackTimeTest, PacksTheDosLayout) {
+  EXPECT_EQ(PackTime(Date(1980, 1, 1)), 0x00210000);
+  // (11 * 512 + 4 * 32 + 5) << 16 | (9 * 2048 + 3 * 32 + 7 / 2)
+  EXPECT_EQ(PackTime(Date(1991, 4, 5, 9, 3, 7)), 0x16854863);
+  EXPECT_EQ(PackTime(Date(1991, 4, 5, 23, 59, 59)), 0x1685BF7D);
+  EXPECT_EQ(PackTime(Date(1991, 4, 5, 9, 3, 6)), PackTime(Date(1991, 4, 5, 9, 3, 7)));
+}
+
+TEST(PackTimeTest, YearsOutsideTheDosRangePackLikeAYear128Nearer) {
+  EXPECT_EQ(PackTime(Date(1905, 6, 1)), PackTime(Date(2033, 6, 1)));
+  EXPECT_EQ(PackTime(Date(1915, 12, 31)), PackTime(Date(2043, 12, 31)));
+  EXPECT_EQ(PackTime(Date(2044, 1, 1)), PackTime(Date(1916, 1, 1)));
+}
+
+TEST(PackTimeTest, FieldsAreNotMaskedButEachHalfWrapsOnItsOwn) {
+  // A month of 16 carries into the year; an hour of 32 wraps inside the low
+  // half and never reaches the date.
+  EXPECT_EQ(PackTime(Date(1991, 16, 0)), PackTime(Date(1992, 0, 0)));
+  EXPECT_EQ(PackTime(Date(1991, 4, 5, 32, 0, 0)), PackTime(Date(1991, 4, 5, 0, 0, 0)));
+  EXPECT_EQ(PackTime(Date(65535, 65535, 65535, 65535, 65535, 65535)),
+            static_cast<PackedTime>(0x85DF77DFu));
+}
+
+TEST(PackTimeTest, YearsFrom1916To1979SortBefore1980) {
+  const PackedTime first1980 = PackTime(Date(1980, 1, 1));
+  for (int year = 1916; year < 1980; ++year) {
+    EXPECT_LT(PackTime(Date(year, 12, 31, 23, 59, 59)), first1980) << year;
+    EXPECT_LT(PackTime(Date(year, 12, 31)), PackTime(Date(year + 1, 1, 1))) << year;
+  }
+}
+
+TEST(PackTimeTest, TwoDigitYears00To15SortAfterEveryYearFrom16To99) {
+  for (int early = 1900; early <= 1915; ++early) {
+    for (int later = 1916; later <= 1999; ++later) {
+      EXPECT_GT(PackTime(Date(early, 1, 1)), PackTime(Date(later, 12, 31, 23, 59, 59)))
+          << early << " against " << later;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dovian
