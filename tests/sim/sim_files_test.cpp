@@ -1,0 +1,156 @@
+#include "tests/sim/sim_files.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/platform/text_runtime.h"
+#include "tests/sim/sim_console.h"
+#include "tests/sim/sim_process.h"
+
+namespace sim {
+namespace {
+
+using dovian::platform::File;
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+class SimFilesTest : public ::testing::Test {
+ protected:
+  SimFilesTest() { files.PutFile("C:\\OPUS\\USER.DAT", "abcdefgh"); }
+
+  std::string ReadAll(File& open) {
+    std::array<std::uint8_t, 3> buffer{};
+    std::string all;
+    std::size_t got = 0;
+    while (open.Read(buffer, got) == 0 && got > 0)
+      all.append(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+    return all;
+  }
+
+  SimFileSystem files;
+  std::unique_ptr<File> file;
+};
+
+TEST_F(SimFilesTest, NamesAreDosNames) {
+  files.SetCurrentDirectory("c:\\bbs");
+  struct Case {
+    const char* name;
+    const char* canonical;
+  };
+  const Case cases[] = {
+      {"c:/opus/User.dat", "C:\\OPUS\\USER.DAT"},
+      {"\\OPUS\\.\\X\\..\\USER.DAT", "C:\\OPUS\\USER.DAT"},
+      {"files.lst", "C:\\BBS\\FILES.LST"},
+      {"..\\opus\\bbs.prm", "C:\\OPUS\\BBS.PRM"},
+      {"D:log", "D:\\LOG"},
+      {"/tmp/x", "C:\\TMP\\X"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(files.Canonical(c.name), c.canonical) << c.name;
+
+  EXPECT_EQ(files.OpenRead("c:/opus/user.DAT", file), 0);
+  EXPECT_EQ(ReadAll(*file), "abcdefgh");
+}
+
+TEST_F(SimFilesTest, MissingFileDirectoryAndDirectoryItselfGiveDosErrors) {
+  EXPECT_EQ(files.OpenRead("C:\\OPUS\\NONE.DAT", file), 2);
+  EXPECT_EQ(files.OpenRead("C:\\MAX\\USER.DAT", file), 3);
+  EXPECT_EQ(files.Create("C:\\MAX\\NEW.LOG", file), 3);
+  EXPECT_EQ(files.OpenRead("C:\\OPUS", file), 5);
+  EXPECT_EQ(files.OpenRead("", file), 2);
+  EXPECT_EQ(file, nullptr);
+  files.AddDirectory("C:\\MAX");
+  EXPECT_EQ(files.Create("C:\\MAX\\NEW.LOG", file), 0);
+  EXPECT_TRUE(files.Exists("c:\\max\\new.log"));
+}
+
+TEST_F(SimFilesTest, WritesAreVisibleAtOnceAndReadOnlyOpensRefuseThem) {
+  ASSERT_EQ(files.OpenWrite("C:\\OPUS\\USER.DAT", file), 0);
+  EXPECT_EQ(file->Seek(8), 0);
+  EXPECT_EQ(file->Write(Bytes("XY")), 0);
+  EXPECT_EQ(files.Text("C:\\OPUS\\USER.DAT"), "abcdefghXY");
+  EXPECT_EQ(file->Seek(3), 0);
+  EXPECT_EQ(file->Truncate(), 0);
+  EXPECT_EQ(files.Text("C:\\OPUS\\USER.DAT"), "abc");
+  EXPECT_EQ(files.OpenFiles(), 1);
+  EXPECT_EQ(file->Close(), 0);
+  EXPECT_EQ(file->Close(), 103);
+  EXPECT_EQ(files.OpenFiles(), 0);
+
+  ASSERT_EQ(files.OpenRead("C:\\OPUS\\USER.DAT", file), 0);
+  EXPECT_EQ(file->Write(Bytes("Z")), 5);
+  EXPECT_EQ(files.Text("C:\\OPUS\\USER.DAT"), "abc");
+
+  files.SetReadOnly("C:\\OPUS\\USER.DAT");
+  EXPECT_EQ(files.OpenWrite("C:\\OPUS\\USER.DAT", file), 5);
+  EXPECT_EQ(files.Create("C:\\OPUS\\USER.DAT", file), 5);
+}
+
+TEST_F(SimFilesTest, FaultOnTheSecondReadHitsTheSecondReadOnly) {
+  files.PutFile("C:\\OPUS\\OTHER.DAT", "zz");
+  files.FailNth(FileOp::kRead, "c:/opus/user.dat", 2, 100);
+  std::unique_ptr<File> other;
+  ASSERT_EQ(files.OpenRead("C:\\OPUS\\OTHER.DAT", other), 0);
+  ASSERT_EQ(files.OpenRead("C:\\OPUS\\USER.DAT", file), 0);
+  std::array<std::uint8_t, 2> buffer{};
+  std::size_t got = 0;
+
+  EXPECT_EQ(other->Read(buffer, got), 0);  // another file's reads do not count
+  EXPECT_EQ(file->Read(buffer, got), 0);
+  EXPECT_EQ(got, 2u);
+  EXPECT_EQ(file->Read(buffer, got), 100);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(file->Read(buffer, got), 0);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "cd");  // the failed read moved nothing
+  EXPECT_EQ(files.CountCalls(FileOp::kRead, "C:\\OPUS\\USER.DAT"), 3);
+}
+
+TEST_F(SimFilesTest, FaultsOnAnyFileAndFromTheNthOn) {
+  files.FailFrom(FileOp::kOpenRead, "", 2, 4);
+  EXPECT_EQ(files.OpenRead("C:\\OPUS\\USER.DAT", file), 0);
+  EXPECT_EQ(files.OpenRead("C:\\OPUS\\USER.DAT", file), 4);
+  EXPECT_EQ(files.OpenRead("C:\\OPUS\\NONE.DAT", file), 4);
+  EXPECT_EQ(file, nullptr);
+
+  files.FailNth(FileOp::kClose, "", 1, 101);
+  files.FailNth(FileOp::kCreate, "", 1, 0);  // a zero error injects nothing
+  ASSERT_EQ(files.Create("C:\\NEW.TXT", file), 0);
+  EXPECT_EQ(file->Close(), 101);
+  EXPECT_EQ(files.OpenFiles(), 0);  // the handle is freed in any case
+}
+
+TEST_F(SimFilesTest, FullDiskWritesWhatFitsAndAnswers101) {
+  files.DiskFullAfter(5);
+  ASSERT_EQ(files.OpenWrite("C:\\OPUS\\USER.DAT", file), 0);
+  EXPECT_EQ(file->Write(Bytes("ABCDEFGH")), 0);  // overwriting takes no space
+  EXPECT_EQ(file->Write(Bytes("123")), 0);
+  EXPECT_EQ(file->Write(Bytes("4567")), 101);
+  EXPECT_EQ(files.Text("C:\\OPUS\\USER.DAT"), "ABCDEFGH12345");
+  EXPECT_EQ(file->Write(Bytes("8")), 101);
+}
+
+TEST_F(SimFilesTest, TextRuntimeAppendsToASimulatedFile) {
+  files.PutFile("C:\\OPUS\\OPUS.LOG", std::string("old\r\n\x1A", 6));
+  SimConsole console;
+  SimProcess process;
+  dovian::platform::TextRuntime runtime(files, console, process);
+  dovian::platform::TextDevice log;
+  runtime.OpenTextAppend(log, "opus.log", dovian::platform::IoCheck::kOff);
+  EXPECT_EQ(runtime.TakeIoResult(), 2);  // the current directory is the root
+
+  runtime.OpenTextAppend(log, "c:\\opus\\opus.log", dovian::platform::IoCheck::kOff);
+  ASSERT_EQ(runtime.TakeIoResult(), 0);
+  runtime.WriteLine(log, "new", dovian::platform::IoCheck::kOff);
+  runtime.Close(log, dovian::platform::IoCheck::kOff);
+  EXPECT_EQ(files.Text("C:\\OPUS\\OPUS.LOG"), "old\r\nnew\r\n");
+  EXPECT_EQ(files.OpenFiles(), 0);
+}
+
+}  // namespace
+}  // namespace sim
