@@ -1,0 +1,278 @@
+#include "lister/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace tembrel {
+namespace {
+
+struct ArgumentCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  UsageForm form;
+  std::string prmOrPath;
+  std::string systemPath;
+  std::uint16_t port;
+  std::uint8_t task;
+  ReaderMode mode;
+  bool useTmp;
+  bool rateFromCaller;
+  bool skipEnterWait;
+};
+
+// The case's description as a test name: its letters and digits.
+std::string TestName(const char* what) {
+  std::string name;
+  for (const char* c = what; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c)) != 0) name += *c;
+  }
+  return name;
+}
+
+class ReadArgumentsTest : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(ReadArgumentsTest, ChoosesFormFilesAndOptions) {
+  const ArgumentCase& c = GetParam();
+  ListerState state;
+  EXPECT_EQ(ReadArguments(c.arguments, state), c.form);
+  EXPECT_EQ(state.listFileName, c.arguments[0]);
+  EXPECT_EQ(state.logFileName, c.arguments[1]);
+  EXPECT_EQ(state.prmOrPath, c.prmOrPath);
+  EXPECT_EQ(state.systemPath, c.systemPath);
+  EXPECT_EQ(state.port, c.port);
+  EXPECT_EQ(state.task, c.task);
+  EXPECT_EQ(state.readerMode, c.mode);
+  EXPECT_EQ(state.useTmp, c.useTmp);
+  EXPECT_EQ(state.rateFromCaller, c.rateFromCaller);
+  EXPECT_EQ(state.skipEnterWait, c.skipEnterWait);
+}
+
+constexpr UsageForm kPrm = UsageForm::kParameterFile;
+constexpr UsageForm kPath = UsageForm::kSystemPath;
+constexpr ReaderMode k103 = ReaderMode::kOpus103;
+constexpr ReaderMode k110 = ReaderMode::kOpus110;
+constexpr ReaderMode kMax = ReaderMode::kMaximus102;
+
+INSTANTIATE_TEST_SUITE_P(
+    BothForms, ReadArgumentsTest,
+    testing::Values(
+        ArgumentCase{"list and log only",
+                     {"Files.Lst", "Opus.Log"},
+                     kPrm,
+                     "BBS",
+                     "",
+                     0,
+                     0,
+                     k110,
+                     false,
+                     false,
+                     false},
+        ArgumentCase{"parameter file named, upper-cased",
+                     {"list", "log", "c:\\opus\\night.prm"},
+                     kPrm,
+                     "C:\\OPUS\\NIGHT.PRM",
+                     "",
+                     0,
+                     0,
+                     k110,
+                     false,
+                     false,
+                     false},
+        ArgumentCase{"system path, port, task and /T",
+                     {"list", "log", "C:\\OPUS\\", "1", "3", "/T"},
+                     kPath,
+                     "C:\\OPUS\\",
+                     "C:\\OPUS\\",
+                     1,
+                     3,
+                     k110,
+                     true,
+                     false,
+                     false},
+        ArgumentCase{"port 16 and task 12 out of range",
+                     {"list", "log", "C:\\OPUS\\", "16", "12"},
+                     kPath,
+                     "C:\\OPUS\\",
+                     "C:\\OPUS\\",
+                     0,
+                     0,
+                     k110,
+                     false,
+                     false,
+                     false},
+        ArgumentCase{"highest port and task",
+                     {"list", "log", "C:\\OPUS\\", "15", "9"},
+                     kPath,
+                     "C:\\OPUS\\",
+                     "C:\\OPUS\\",
+                     15,
+                     9,
+                     k110,
+                     false,
+                     false,
+                     false},
+        ArgumentCase{"port and task that are no numbers",
+                     {"list", "log", "C:\\OPUS\\", "one", "3x"},
+                     kPath,
+                     "C:\\OPUS\\",
+                     "C:\\OPUS\\",
+                     0,
+                     0,
+                     k110,
+                     false,
+                     false,
+                     false},
+        ArgumentCase{"/M keeps the default parameter file",
+                     {"list", "log", "/M"},
+                     kPrm,
+                     "BBS",
+                     "",
+                     0,
+                     0,
+                     kMax,
+                     false,
+                     false,
+                     false},
+        ArgumentCase{"/O", {"list", "log", "/O"}, kPrm, "BBS", "", 0, 0, k103, false, false, false},
+        ArgumentCase{"Maximus with a path: task from the arguments",
+                     {"list", "log", "C:\\MAX\\", "0", "2", "/M"},
+                     kPath,
+                     "C:\\MAX\\",
+                     "C:\\MAX\\",
+                     0,
+                     2,
+                     kMax,
+                     false,
+                     false,
+                     false},
+        ArgumentCase{"/M wins over /O",
+                     {"list", "log", "/O", "/M"},
+                     kPrm,
+                     "BBS",
+                     "",
+                     0,
+                     0,
+                     kMax,
+                     false,
+                     false,
+                     false},
+        ArgumentCase{"/M wins over /O in either order",
+                     {"list", "log", "/M", "/O"},
+                     kPrm,
+                     "BBS",
+                     "",
+                     0,
+                     0,
+                     kMax,
+                     false,
+                     false,
+                     false},
+        ArgumentCase{"lower-case option",
+                     {"list", "log", "/e"},
+                     kPrm,
+                     "BBS",
+                     "",
+                     0,
+                     0,
+                     k110,
+                     false,
+                     false,
+                     true},
+        ArgumentCase{"options glued together",
+                     {"list", "log", "/E/X"},
+                     kPrm,
+                     "BBS",
+                     "",
+                     0,
+                     0,
+                     k110,
+                     false,
+                     true,
+                     true},
+        ArgumentCase{"options after a parameter file",
+                     {"list", "log", "my", "/t", "/x"},
+                     kPrm,
+                     "MY",
+                     "",
+                     0,
+                     0,
+                     k110,
+                     true,
+                     true,
+                     false},
+        ArgumentCase{"unknown options are ignored",
+                     {"list", "log", "/Q", "/Z"},
+                     kPrm,
+                     "BBS",
+                     "",
+                     0,
+                     0,
+                     k110,
+                     false,
+                     false,
+                     false}),
+    [](const testing::TestParamInfo<ArgumentCase>& p) { return TestName(p.param.what); });
+
+TEST(ReadArgumentsTest, CutsNamesAtEightyCharactersAndKeepsTheirCase) {
+  const std::string longName(100, 'f');
+  const std::vector<std::string> arguments = {longName, "Logs\\Opus.Log"};
+  ListerState state;
+  ReadArguments(arguments, state);
+  EXPECT_EQ(state.listFileName, std::string(80, 'f'));
+  EXPECT_EQ(state.logFileName, "Logs\\Opus.Log");
+}
+
+TEST(ReadArgumentsTest, CutsTheSystemPathAtSixtyFourCharacters) {
+  const std::string path = std::string(70, 'D') + "\\";
+  const std::vector<std::string> arguments = {"list", "log", path};
+  ListerState state;
+  EXPECT_EQ(ReadArguments(arguments, state), UsageForm::kSystemPath);
+  EXPECT_EQ(state.systemPath, std::string(64, 'D'));
+}
+
+TEST(ReadArgumentsTest, AMissingLogArgumentIsAnEmptyName) {
+  const std::vector<std::string> arguments = {"list"};
+  ListerState state;
+  EXPECT_EQ(ReadArguments(arguments, state), UsageForm::kParameterFile);
+  EXPECT_EQ(state.logFileName, "");
+}
+
+TEST(PrmFileNameTest, AddsTheExtensionOnlyToANameWithoutADot) {
+  EXPECT_EQ(PrmFileName("BBS"), "BBS.PRM");
+  EXPECT_EQ(PrmFileName("C:\\OPUS\\LINE2"), "C:\\OPUS\\LINE2.PRM");
+  EXPECT_EQ(PrmFileName("NIGHT.CFG"), "NIGHT.CFG");
+  EXPECT_EQ(PrmFileName("..\\OPUS\\BBS"), "..\\OPUS\\BBS");
+}
+
+struct UserFileCase {
+  ReaderMode mode;
+  std::uint8_t task;
+  bool useTmp;
+  const char* name;
+};
+
+class UserFileNameTest : public testing::TestWithParam<UserFileCase> {};
+
+TEST_P(UserFileNameTest, FollowsModeTaskAndExtension) {
+  ListerState state;
+  state.readerMode = GetParam().mode;
+  state.task = GetParam().task;
+  state.useTmp = GetParam().useTmp;
+  EXPECT_EQ(UserFileName(state), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModes, UserFileNameTest,
+                         testing::Values(UserFileCase{k110, 0, false, "LastUs00.DAT"},
+                                         UserFileCase{k110, 12, false, "LastUs0C.DAT"},
+                                         UserFileCase{k110, 3, true, "LastUs03.TMP"},
+                                         UserFileCase{k110, 255, false, "LastUsFF.DAT"},
+                                         UserFileCase{k103, 0, false, "LastUser.BBS"},
+                                         UserFileCase{k103, 1, false, "LastUse1.BBS"},
+                                         UserFileCase{kMax, 2, true, "LastUse2.BBS"},
+                                         UserFileCase{kMax, 9, false, "LastUse9.BBS"}));
+
+}  // namespace
+}  // namespace tembrel
