@@ -170,8 +170,8 @@ EpochSeconds Calendar::DateTimeToSeconds(DateTime dt) {
 // turned into seconds). The year loop leaves year 1969 and month 0 for it;
 // that is kept as a fixed marker, with day 0 and 00:00:00 instead of dividing
 // a negative rest, so that it shows as ' 0 ??? 69  0:00:00' and packs before
-// every date from 1970 on: the lister then shows every file as new rather than
-// hiding any.
+// every date from 1969 on: the lister then shows those files as new rather
+// than hiding them behind a made-up date.
 DateTime Calendar::SecondsToDateTime(EpochSeconds seconds) {
   DateTime dt;
   if (seconds < 0) {
