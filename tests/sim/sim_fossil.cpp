@@ -47,7 +47,7 @@ void SimPort::CallerSends(std::span<const std::uint8_t> bytes, Nanos at) {
 
 void SimPort::When(std::string_view text, std::string_view reply, Nanos after) {
   rules_.push_back({std::string(text), std::string(reply), after});
-  MatchReplies();
+  MatchReplies(0);
 }
 
 void SimPort::SetOutputBuffer(std::size_t capacity, std::uint32_t bytesPerSecond) {
@@ -92,22 +92,29 @@ void SimPort::Update() {
 void SimPort::Transmit(std::uint8_t c) {
   line_.push_back(c);
   if (bytesPerSecond_ != 0) ++queued_;
-  MatchReplies();
+  MatchReplies(1);
   if (dropAfter_ && --*dropAfter_ == 0) {
     carrier_ = false;
     dropAfter_.reset();
   }
 }
 
-void SimPort::MatchReplies() {
+void SimPort::MatchReplies(std::size_t tail) {
   while (nextRule_ < rules_.size()) {
     const Rule& rule = rules_[nextRule_];
-    const auto from = line_.begin() + static_cast<std::ptrdiff_t>(matchFrom_);
+    // A new byte can only complete a match in the last text-length bytes;
+    // looking only there keeps a long listing with an unmatched rule linear.
+    std::size_t start = matchFrom_;
+    if (tail != 0 && line_.size() > rule.text.size() + tail) {
+      start = std::max(start, line_.size() - rule.text.size() - tail);
+    }
+    const auto from = line_.begin() + static_cast<std::ptrdiff_t>(start);
     const auto found = std::search(from, line_.end(), rule.text.begin(), rule.text.end());
     if (found == line_.end() && !rule.text.empty()) return;
     matchFrom_ = static_cast<std::size_t>(found - line_.begin()) + rule.text.size();
     CallerSends(rule.reply, clock_.Elapsed() + rule.after);
     ++nextRule_;
+    tail = 0;  // the next rule may match anywhere after this match
   }
 }
 

@@ -116,7 +116,9 @@ class SimPort {
   // Brings the line up to the present: carrier changes, arrivals, draining.
   void Update();
   void Transmit(std::uint8_t c);
-  void MatchReplies();
+  // Tries the scripted replies in turn; `tail` > 0 says only the last
+  // `tail` bytes of the line are new since the last look.
+  void MatchReplies(std::size_t tail);
   std::uint16_t Status() const;
   std::uint16_t ReceiveWait(std::uint16_t port);
 
