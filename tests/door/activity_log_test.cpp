@@ -1,0 +1,175 @@
+#include "door/activity_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/platform/files.h"
+#include "tests/sim/sim_clock.h"
+#include "tests/sim/sim_console.h"
+#include "tests/sim/sim_files.h"
+#include "tests/sim/sim_process.h"
+#include "tests/sim/sim_timer.h"
+
+namespace {
+
+using dovian::platform::LocalTime;
+using sim::FileOp;
+
+constexpr char kLog[] = "C:\\OPUS\\OPUS.LOG";
+
+// A machine with just what the log needs: a clock and a disk.
+struct LogMachine {
+  LogMachine() { files.AddDirectory("C:\\OPUS"); }
+
+  void Log(std::string_view tag, std::string_view text, std::string_view name = kLog) {
+    dovian::WriteLog(runtime, errors, timer, name, tag, text);
+  }
+
+  sim::SimClock clock;
+  sim::SimTimer timer{clock};
+  sim::SimFileSystem files;
+  sim::SimConsole console;
+  sim::SimProcess process;
+  dovian::platform::TextRuntime runtime{files, console, process};
+  dovian::ErrorStatus errors{runtime};
+};
+
+class ActivityLogTest : public ::testing::Test, protected LogMachine {};
+
+struct LineCase {
+  const char* what;
+  LocalTime now;
+  std::string tag;
+  std::string text;
+  std::string line;  // without its CR LF
+};
+
+TEST(WriteLogTest, WritesTheTaggedTimeStampedLineToANewLog) {
+  const std::string k70 = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ!@#$%^&*";
+  const LineCase cases[] = {
+      {"start in 1991",
+       {1991, 4, 5, 9, 3, 7},
+       "+",
+       "TEMBREL John Doe: start.",
+       "+ 05 Apr  9:03:07 TEMBREL John Doe: start."},
+      {"start in 2001",
+       {2001, 4, 5, 9, 3, 7},
+       "+",
+       "TEMBREL John Doe: start.",
+       "+ 05 Apr   9:03:07 TEMBREL John Doe: start."},
+      {"empty tag", {1991, 4, 5, 9, 3, 7}, "", "text", "  05 Apr  9:03:07 text"},
+      {"only the tag's first character", {1991, 4, 5, 9, 3, 7}, "!!", "x", "! 05 Apr  9:03:07 x"},
+      {"two-digit hour", {1991, 11, 25, 14, 30, 0}, "-", "end", "- 25 Nov 14:30:00 end"},
+      {"cut at 80 in 1991",
+       {1991, 4, 5, 9, 3, 7},
+       " ",
+       k70,
+       "  05 Apr  9:03:07 " + k70.substr(0, 62)},
+      {"cut at 80 in 2001",
+       {2001, 4, 5, 9, 3, 7},
+       " ",
+       k70,
+       "  05 Apr   9:03:07 " + k70.substr(0, 61)},
+      {"longer than a text holds",
+       {1991, 4, 5, 9, 3, 7},
+       std::string(60, '*'),
+       std::string(300, 'x'),
+       "* 05 Apr  9:03:07 " + std::string(62, 'x')}};
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogMachine m;
+    m.clock.SetStart(c.now);
+    m.Log(c.tag, c.text);
+    EXPECT_EQ(m.errors.Value(), 0);
+    EXPECT_EQ(m.files.Text(kLog), c.line + "\r\n");
+    EXPECT_EQ(m.files.OpenFiles(), 0);
+  }
+}
+
+TEST_F(ActivityLogTest, AppendsLinesInCallOrderEachWithItsOwnTime) {
+  files.PutFile(kLog, "old line\r\n");
+  clock.SetStart({1991, 4, 5, 9, 3, 7});
+  Log("+", "first");
+  timer.SleepMillis(65'000);
+  Log("-", "second");
+  EXPECT_EQ(errors.Value(), 0);
+  EXPECT_EQ(files.Text(kLog),
+            "old line\r\n+ 05 Apr  9:03:07 first\r\n- 05 Apr  9:04:12 second\r\n");
+}
+
+struct CtrlZCase {
+  const char* what;
+  std::string before;
+  std::string after;  // the file before the new line
+};
+
+TEST(WriteLogTest, AnEndOfFileMarkNearTheEndGivesWayToTheNewLine) {
+  const std::string k200(200, 'a');
+  const CtrlZCase cases[] = {
+      {"last byte", "line\r\n\x1A", "line\r\n"},
+      {"first of two", "line\r\n\x1A junk \x1A", "line\r\n"},
+      {"exactly 128 from the end", k200 + "\x1A" + std::string(127, 'b'), k200},
+      {"129 from the end stays", k200 + "\x1A" + std::string(128, 'b'),
+       k200 + "\x1A" + std::string(128, 'b')},
+      {"no mark", "line\r\n", "line\r\n"}};
+  for (const CtrlZCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogMachine m;
+    m.clock.SetStart({1991, 4, 5, 9, 3, 7});
+    m.files.PutFile(kLog, c.before);
+    m.Log("+", "new");
+    EXPECT_EQ(m.errors.Value(), 0);
+    EXPECT_EQ(m.files.Text(kLog), c.after + "+ 05 Apr  9:03:07 new\r\n");
+  }
+}
+
+TEST_F(ActivityLogTest, ALogInAMissingDirectoryWritesNothingAndLeavesTheError) {
+  Log("+", "start", "C:\\NOWHERE\\OPUS.LOG");
+  EXPECT_EQ(errors.Value(), dovian::platform::kPathNotFound);
+  EXPECT_EQ(files.CountCalls(FileOp::kCreate), 0);
+  EXPECT_FALSE(files.Exists("C:\\NOWHERE\\OPUS.LOG"));
+  EXPECT_EQ(files.OpenFiles(), 0);
+  EXPECT_EQ(console.OutputText(), "");
+}
+
+TEST_F(ActivityLogTest, ALogThatCannotBeOpenedForWritingIsLeftAlone) {
+  files.PutFile(kLog, "old\r\n");
+  files.SetReadOnly(kLog);
+  Log("+", "start");
+  EXPECT_EQ(errors.Value(), dovian::platform::kAccessDenied);
+  EXPECT_EQ(files.Text(kLog), "old\r\n");
+}
+
+TEST_F(ActivityLogTest, AMissingLogThatCannotBeCreatedLeavesTheCreateError) {
+  files.FailNth(FileOp::kCreate, kLog, 1, dovian::platform::kTooManyOpenFiles);
+  Log("+", "start");
+  EXPECT_EQ(errors.Value(), dovian::platform::kTooManyOpenFiles);
+  EXPECT_FALSE(files.Exists(kLog));
+}
+
+TEST_F(ActivityLogTest, AFailingWriteStillClosesTheLog) {
+  files.PutFile(kLog, "old\r\n");
+  files.FailNth(FileOp::kWrite, kLog, 1, dovian::platform::kDiskWriteError);
+  Log("+", "start");
+  EXPECT_EQ(errors.Value(), dovian::platform::kDiskWriteError);
+  EXPECT_EQ(files.CountCalls(FileOp::kClose, kLog), 1);
+  EXPECT_EQ(files.OpenFiles(), 0);
+  EXPECT_EQ(files.Text(kLog), "old\r\n");
+}
+
+TEST_F(ActivityLogTest, AFailingCloseIsReported) {
+  files.FailNth(FileOp::kClose, kLog, 1, dovian::platform::kDiskWriteError);
+  Log("+", "start");
+  EXPECT_EQ(errors.Value(), dovian::platform::kDiskWriteError);
+  EXPECT_EQ(files.OpenFiles(), 0);
+}
+
+TEST_F(ActivityLogTest, AnEarlierErrorIsClearedByAWrittenLine) {
+  errors.Set(dovian::ErrInputTimeout);
+  Log("+", "start");
+  EXPECT_EQ(errors.Value(), 0);
+  EXPECT_TRUE(files.Exists(kLog));
+}
+
+}  // namespace
