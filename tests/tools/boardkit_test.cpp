@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -122,6 +126,19 @@ TEST(BoardFilesTest, WritesBuiltBytesIntoAMachinesFileSystem) {
   EXPECT_EQ(files.Contents("C:\\FILES.LST"), bytes);
   EXPECT_EQ(WriteBoardFile(files, "C:\\NOWHERE\\FILES.LST", bytes),
             dovian::platform::kPathNotFound);
+}
+
+TEST(BoardFilesTest, WritesBuiltBytesIntoARealDirectory) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("boardkit_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const Bytes bytes = OpusUserRecord({.name = "John Doe"});
+  EXPECT_TRUE(WriteBoardFile(dir / "LASTUS00.DAT", bytes));
+  std::ifstream in(dir / "LASTUS00.DAT", std::ios::binary);
+  const Bytes back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(back, bytes);
+  EXPECT_FALSE(WriteBoardFile(dir / "missing" / "LASTUS00.DAT", bytes));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
