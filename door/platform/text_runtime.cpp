@@ -65,7 +65,9 @@ TextDevice TextRuntime::ConsoleOutputDevice() {
   return device;
 }
 
-std::uint16_t TextRuntime::TakeIoResult() { return std::exchange(pending_, 0); }
+std::uint16_t TextRuntime::TakeIoResult() {
+  return std::exchange(pending_, 0);
+}
 
 void TextRuntime::SetIoResult(std::uint16_t result) {
   if (result != 0) pending_ = result;
@@ -166,7 +168,12 @@ std::string TextRuntime::ReadLine(TextDevice& device, std::size_t maxLength, IoC
   std::string line;
   if (StartRead(device)) {
     std::uint8_t c = 0;
-    while (line.size() < maxLength && PeekChar(device, c)) {
+    bool endMet = false;
+    while (line.size() < maxLength) {
+      if (!PeekChar(device, c)) {
+        endMet = true;
+        break;
+      }
       // Take a run of ordinary bytes straight from the buffer.
       const std::uint8_t* begin = device.buffer.data() + device.bufferPos;
       const std::size_t available =
@@ -177,7 +184,10 @@ std::string TextRuntime::ReadLine(TextDevice& device, std::size_t maxLength, IoC
       device.bufferPos = static_cast<std::uint16_t>(device.bufferPos + run);
       if (run < available) break;  // stopped before CR or Ctrl-Z
     }
-    SkipToLineEnd(device);
+    // Once the input has ended there is no line left to finish. Asking the
+    // device again would, on a terminal, wait for the next line and throw
+    // it away.
+    if (!endMet) SkipToLineEnd(device);
   }
   EndStatement(device, check, where);
   return line;
@@ -396,8 +406,8 @@ void TextRuntime::RunError(std::uint16_t code, std::source_location where) {
   std::string report = "Runtime error " + std::to_string(code) + " at ";
   report += BaseName(where.file_name());
   report += ":" + std::to_string(where.line()) + ".\r\n";
-  console_.Write(std::span<const std::uint8_t>(
-      reinterpret_cast<const std::uint8_t*>(report.data()), report.size()));
+  console_.Write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(report.data()),
+                                               report.size()));
   process_.Exit(code);
   std::abort();  // a machine whose exit returned
 }
