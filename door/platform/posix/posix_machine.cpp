@@ -1,1 +1,101 @@
 #include "door/platform/posix/posix_machine.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "door/platform/posix/console.h"
+#include "door/platform/posix/console_input.h"
+#include "door/platform/posix/descriptor_io.h"
+#include "door/platform/posix/files.h"
+#include "door/platform/posix/fossil_config.h"
+#include "door/platform/posix/fossil_lines.h"
+#include "door/platform/posix/keyboard.h"
+#include "door/platform/posix/process.h"
+#include "door/platform/posix/restore_record.h"
+#include "door/platform/posix/signals.h"
+#include "door/platform/posix/terminal_mode.h"
+#include "door/platform/posix/timer.h"
+
+namespace dovian::platform::posix {
+namespace {
+
+constexpr int kStdin = 0;
+constexpr int kStdout = 1;
+constexpr int kStderr = 2;
+
+// One line on stderr: the sysop's console even when standard output is the
+// caller's line.
+void Report(const std::string& text) {
+  const std::string line = text + "\n";
+  WriteAll(kStderr, std::span<const std::uint8_t>(
+                        reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
+}
+
+// The FOSSIL configuration, read from the environment here and nowhere
+// else. Unset: every port is the local line. Malformed: said on stderr, and
+// then no port answers, so the door ends with its own "Fossil Problem".
+std::optional<FossilConfig> ReadFossilConfig() {
+  FossilConfig config;
+  const char* value = std::getenv("FOSSIL");
+  if (value == nullptr) return config;
+  std::string problem;
+  if (ParseFossilConfig(value, config, problem)) return config;
+  Report("FOSSIL=" + std::string(value) + ": " + problem + "; no FOSSIL port will answer.");
+  return std::nullopt;
+}
+
+class RealMachine final : public PosixMachine {
+ public:
+  RealMachine()
+      : config_(ReadFossilConfig()),
+        consoleIsLine_(config_ && config_->consoleIsLine),
+        // The signal handlers are in place before the terminal changes.
+        rawTerminal_((InstallSignalHandling(), EnterRawMode(kStdin))),
+        input_(kStdin, rawTerminal_, consoleIsLine_),
+        keyboard_(input_),
+        console_(MakePosixConsole(kStdout, ShowsUtf8(), input_, keyboard_)),
+        fossil_(MakeFossilLines(config_ ? &*config_ : nullptr,
+                                consoleIsLine_ ? nullptr : console_.get(), HangUpSignalled,
+                                Report)),
+        timer_(MakePosixTimer({&keyboard_, fossil_.get()})),
+        files_(MakePosixFileSystem()),
+        process_(MakePosixProcess()),
+        machine_{*fossil_, keyboard_, *timer_, *files_, *console_, *process_} {}
+
+  ~RealMachine() override { RestoreAll(); }
+
+  RealMachine(const RealMachine&) = delete;
+  RealMachine& operator=(const RealMachine&) = delete;
+
+  Machine& machine() override { return machine_; }
+
+ private:
+  // The console is the caller's line: its bytes are the caller's, unchanged.
+  bool ShowsUtf8() const {
+    return !consoleIsLine_ && ::isatty(kStdout) != 0 &&
+           LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  }
+
+  std::optional<FossilConfig> config_;
+  bool consoleIsLine_;
+  bool rawTerminal_;
+  ConsoleInput input_;
+  PosixKeyboard keyboard_;
+  std::unique_ptr<Console> console_;
+  std::unique_ptr<FossilLines> fossil_;
+  std::unique_ptr<Timer> timer_;
+  std::unique_ptr<FileSystem> files_;
+  std::unique_ptr<Process> process_;
+  Machine machine_;
+};
+
+}  // namespace
+
+std::unique_ptr<PosixMachine> StartPosixMachine() {
+  return std::make_unique<RealMachine>();
+}
+
+}  // namespace dovian::platform::posix

@@ -1,0 +1,179 @@
+#include "door/platform/posix/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "door/platform/posix/dos_error.h"
+#include "door/platform/posix/dos_path.h"
+#include "door/platform/posix/system_call.h"
+
+namespace dovian::platform::posix {
+namespace {
+
+// Large enough that a sequential read of a 2 GB file list is a few tens of
+// thousands of system calls, small enough to be nothing beside the program.
+constexpr std::size_t kReadBufferSize = 64 * 1024;
+
+// An open file. Positions are kept here and every transfer names its offset
+// (pread/pwrite), so the read buffer can never disagree with the kernel's
+// idea of where the file is.
+class PosixFile final : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  std::uint16_t Read(std::span<std::uint8_t> buffer, std::size_t& got) override {
+    got = 0;
+    if (fd_ < 0) return kFileNotOpen;
+    while (got < buffer.size()) {
+      const std::span<std::uint8_t> rest = buffer.subspan(got);
+      if (position_ >= cachedStart_ && position_ < cachedStart_ + cached_.size()) {
+        const std::size_t offset = static_cast<std::size_t>(position_ - cachedStart_);
+        const std::size_t count = std::min(rest.size(), cached_.size() - offset);
+        std::memcpy(rest.data(), cached_.data() + offset, count);
+        got += count;
+        position_ += count;
+        continue;
+      }
+      if (rest.size() >= kReadBufferSize) {
+        // A large read goes straight into the caller's buffer.
+        std::size_t count = 0;
+        const std::uint16_t result = ReadAt(rest, count);
+        got += count;
+        position_ += count;
+        if (result != kNoError || count == 0) return result;
+        continue;
+      }
+      cached_.resize(kReadBufferSize);
+      std::size_t count = 0;
+      const std::uint16_t result = ReadAt(cached_, count);
+      cached_.resize(count);
+      cachedStart_ = position_;
+      if (result != kNoError || count == 0) return result;
+    }
+    return kNoError;
+  }
+
+  std::uint16_t Write(std::span<const std::uint8_t> bytes) override {
+    if (fd_ < 0) return kFileNotOpen;
+    Forget();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = RetryOnEintr([&] {
+        return ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                        static_cast<off_t>(position_));
+      });
+      if (n < 0) return DosErrorFromErrno(errno, FileOperation::kWrite);
+      if (n == 0) return kDiskWriteError;
+      done += static_cast<std::size_t>(n);
+      position_ += static_cast<std::uint64_t>(n);
+    }
+    return kNoError;
+  }
+
+  std::uint16_t Seek(std::uint32_t offset) override {
+    if (fd_ < 0) return kFileNotOpen;
+    position_ = offset;
+    return kNoError;
+  }
+
+  std::uint16_t Size(std::uint32_t& size) override {
+    size = 0;
+    if (fd_ < 0) return kFileNotOpen;
+    struct stat info {};
+    if (RetryOnEintr([&] { return ::fstat(fd_, &info); }) != 0) {
+      return DosErrorFromErrno(errno, FileOperation::kQuery);
+    }
+    // DOS sizes are 32 bits; a larger file shows its first 4 GB.
+    const auto bytes = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+    size = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(bytes, std::numeric_limits<std::uint32_t>::max()));
+    return kNoError;
+  }
+
+  std::uint16_t Truncate() override {
+    if (fd_ < 0) return kFileNotOpen;
+    Forget();
+    if (RetryOnEintr([&] { return ::ftruncate(fd_, static_cast<off_t>(position_)); }) != 0) {
+      return DosErrorFromErrno(errno, FileOperation::kWrite);
+    }
+    return kNoError;
+  }
+
+  std::uint16_t Close() override {
+    if (fd_ < 0) return kFileNotOpen;
+    const int fd = fd_;
+    fd_ = -1;
+    // Not retried: the descriptor is gone even when close reports EINTR.
+    if (::close(fd) != 0 && errno != EINTR) {
+      return DosErrorFromErrno(errno, FileOperation::kWrite);
+    }
+    return kNoError;
+  }
+
+ private:
+  std::uint16_t ReadAt(std::span<std::uint8_t> into, std::size_t& count) {
+    const ssize_t n = RetryOnEintr(
+        [&] { return ::pread(fd_, into.data(), into.size(), static_cast<off_t>(position_)); });
+    if (n < 0) return DosErrorFromErrno(errno, FileOperation::kRead);
+    count = static_cast<std::size_t>(n);
+    return kNoError;
+  }
+
+  // Drops the read buffer: a write or a cut may have changed what it holds.
+  void Forget() { cached_.clear(); }
+
+  int fd_;
+  std::uint64_t position_ = 0;
+  std::uint64_t cachedStart_ = 0;
+  std::vector<std::uint8_t> cached_;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  std::uint16_t OpenRead(const std::string& name, std::unique_ptr<File>& file) override {
+    return Open(name, O_RDONLY, file);
+  }
+  std::uint16_t OpenWrite(const std::string& name, std::unique_ptr<File>& file) override {
+    return Open(name, O_RDWR, file);
+  }
+  std::uint16_t Create(const std::string& name, std::unique_ptr<File>& file) override {
+    return Open(name, O_RDWR | O_CREAT | O_TRUNC, file);
+  }
+
+ private:
+  static std::uint16_t Open(const std::string& name, int flags, std::unique_ptr<File>& file) {
+    file.reset();
+    const ResolvedName resolved = ResolveDosName(name);
+    const int fd =
+        RetryOnEintr([&] { return ::open(resolved.path.c_str(), flags | O_CLOEXEC, 0666); });
+    if (fd < 0) return DosErrorFromErrno(errno, FileOperation::kOpen, resolved.directoryFound);
+    // A directory opens for reading on this machine; on DOS it is no file.
+    struct stat info {};
+    if (RetryOnEintr([&] { return ::fstat(fd, &info); }) == 0 && S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      return DosErrorFromErrno(EISDIR, FileOperation::kOpen);
+    }
+    file = std::make_unique<PosixFile>(fd);
+    return kNoError;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> MakePosixFileSystem() {
+  return std::make_unique<PosixFileSystem>();
+}
+
+}  // namespace dovian::platform::posix

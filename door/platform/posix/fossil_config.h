@@ -1,0 +1,42 @@
+// The FOSSIL driver's configuration, set outside the program as a resident
+// driver's was on DOS: the FOSSIL environment variable maps port numbers to
+// lines, as a comma-separated list of PORT=LINE, for example "0=fd:3" or
+// "0=telnet:5,1=/dev/ttyS1". A LINE is one of
+//   fd:N       a connected descriptor N (socket, pty or tty), raw bytes;
+//   telnet:N   descriptor N speaking the telnet protocol;
+//   stdio      the process's own standard input and output;
+//   /path      a serial device;
+//   none       no driver answers on the port.
+// A port that is not listed is the local line (no carrier, the console).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace dovian::platform::posix {
+
+enum class LineKind { kFd, kTelnet, kStdio, kSerial, kNone };
+
+struct LineSpec {
+  LineKind kind = LineKind::kNone;
+  int fd = -1;       // kFd, kTelnet
+  std::string path;  // kSerial
+
+  bool operator==(const LineSpec&) const = default;
+};
+
+struct FossilConfig {
+  std::map<std::uint16_t, LineSpec> ports;
+  // Some line is the process's own standard input or output (stdio, or
+  // descriptor 0 or 1): the console then is the caller's line, so there is
+  // no local echo and no local key.
+  bool consoleIsLine = false;
+};
+
+// Parses the value of FOSSIL (an empty value lists no port). On success
+// fills `config`; otherwise `problem` says in one sentence what is wrong.
+bool ParseFossilConfig(std::string_view value, FossilConfig& config, std::string& problem);
+
+}  // namespace dovian::platform::posix

@@ -1,0 +1,74 @@
+// The FOSSIL driver of the real machine: each port number leads to a line
+// (line.h), and the driver functions the library uses are answered from it
+// as an INT 14h driver answers them.
+//
+//   00h set rate        the line's rate; AX: the status word
+//   02h receive, wait   the next byte; waits while the carrier holds (only
+//                       the local line, which never receives, answers 0 at once)
+//   03h status          4000h output empty, 2000h room in the output buffer,
+//                       0100h input waiting, 0080h carrier, 0008h always
+//   04h initialise      1954h when the line opens; otherwise 0 and one line
+//                       on stderr saying why
+//   05h de-initialise   nothing: the line stays as it is
+//   06h DTR             raise (1) or lower (0)
+//   09h, 0Ah purge      output, input
+//   0Bh transmit        AX 1: taken into the output buffer; 0: it is full
+//   0Fh flow control    the line's flow control
+//   10h break checks    nothing to check: there is no Ctrl-C flag here
+//   13h local write     the byte on the console, unless the console is the line
+// A port with no driver ("none", or every port when the configuration is
+// malformed) answers 0 to everything. SIGHUP takes every carrier away.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "door/platform/console.h"
+#include "door/platform/fossil_driver.h"
+#include "door/platform/posix/fossil_config.h"
+#include "door/platform/posix/input_watch.h"
+#include "door/platform/posix/line.h"
+
+namespace dovian::platform::posix {
+
+class FossilLines final : public FossilDriver, public InputWatch {
+ public:
+  struct Parts {
+    // The listed ports; a null line is a port where no driver answers.
+    std::map<std::uint16_t, std::unique_ptr<Line>> ports;
+    // The line of every port not listed; null: no driver answers there.
+    std::unique_ptr<Line> unlisted;
+    // Where function 13h writes; null when the console is the line.
+    Console* localScreen = nullptr;
+    // Whether the board has hung every line up (SIGHUP).
+    std::function<bool()> hungUp;
+    // Says why a line could not be opened (one line, no line end).
+    std::function<void(const std::string&)> report;
+  };
+
+  explicit FossilLines(Parts parts);
+
+  std::uint16_t Call(FossilFunction function, std::uint8_t argument, std::uint16_t port) override;
+
+  bool InputBuffered() override;
+  void WatchDescriptors(std::vector<pollfd>& fds) override;
+
+ private:
+  Line* LineOf(std::uint16_t port);
+  std::uint16_t StatusWord(Line& line);
+  std::uint8_t ReceiveWaiting(Line& line);
+
+  Parts parts_;
+  std::map<const Line*, bool> reported_;
+};
+
+// The lines `config` describes, every unlisted port being the local line.
+// `config` null (a malformed FOSSIL value): no port answers.
+std::unique_ptr<FossilLines> MakeFossilLines(const FossilConfig* config, Console* localScreen,
+                                             std::function<bool()> hungUp,
+                                             std::function<void(const std::string&)> report);
+
+}  // namespace dovian::platform::posix

@@ -1,0 +1,26 @@
+// Lines on descriptors the board hands down: fd:N and telnet:N (one
+// descriptor both ways) and stdio (standard input and output).
+//   Carrier: present from the opening until the peer hangs up (end of file,
+//     reset, broken pipe, hang-up) or DTR is lowered; it never comes back.
+//   DTR: lowering it hangs the line up: a socket is shut down, a terminal
+//     drops its DTR signal, and a descriptor above 2 is closed (0 to 2 stay
+//     open, so that nothing else of the process gets their numbers).
+//     Raising it again changes nothing: the caller is gone.
+//   Rate and flow control: accepted, nothing changes.
+//   Output empty: every byte has been handed to the kernel.
+//   After a hang-up, bytes to send are taken and thrown away, as a driver
+//     without a carrier would send them into nothing.
+//   Telnet lines filter the protocol both ways (telnet_filter.h) and offer
+//     their options when the line opens.
+#pragma once
+
+#include <memory>
+
+#include "door/platform/posix/line.h"
+
+namespace dovian::platform::posix {
+
+// A line reading `readFd` and writing `writeFd` (the same for fd:N).
+std::unique_ptr<Line> MakeDescriptorLine(int readFd, int writeFd, bool telnet);
+
+}  // namespace dovian::platform::posix

@@ -1,0 +1,67 @@
+#include "door/platform/posix/signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <initializer_list>
+
+#include "door/platform/posix/restore_record.h"
+
+namespace dovian::platform::posix {
+namespace {
+
+void EndOnSignal(int signal) {
+  RestoreAll();
+  ::_exit(128 + signal);
+}
+
+void RestoreAndDie(int signal) {
+  RestoreAll();
+  // The handler was reset to the default on entry: raising again ends the
+  // process the way the signal would have.
+  ::raise(signal);
+}
+
+// Never runs while SIGHUP is blocked; installed so that a board's "ignore
+// SIGHUP" inherited from its shell cannot make the signal vanish unseen.
+void NoteHangUp(int) {}
+
+void RestoreAtExit() {
+  RestoreAll();
+}
+
+void Handle(int signal, void (*handler)(int), unsigned flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = static_cast<int>(flags);
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void InstallSignalHandling() {
+  Handle(SIGPIPE, SIG_IGN, 0U);
+
+  Handle(SIGHUP, NoteHangUp, 0U);
+  sigset_t hangUp;
+  sigemptyset(&hangUp);
+  sigaddset(&hangUp, SIGHUP);
+  ::sigprocmask(SIG_BLOCK, &hangUp, nullptr);
+
+  for (const int signal : {SIGTERM, SIGINT, SIGQUIT}) Handle(signal, EndOnSignal, 0U);
+  for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    Handle(signal, RestoreAndDie, SA_RESETHAND | SA_NODEFER);
+  }
+  std::atexit(RestoreAtExit);
+}
+
+bool HangUpSignalled() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (::sigpending(&pending) != 0) return false;
+  return sigismember(&pending, SIGHUP) == 1;
+}
+
+}  // namespace dovian::platform::posix

@@ -1,0 +1,62 @@
+#include "door/platform/posix/timer.h"
+
+#include <time.h>
+
+#include <utility>
+
+#include "door/platform/posix/system_call.h"
+
+namespace dovian::platform::posix {
+namespace {
+
+class PosixTimer final : public Timer {
+ public:
+  explicit PosixTimer(std::vector<InputWatch*> sources) : sources_(std::move(sources)) {}
+
+  std::uint16_t TickCount() override {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return TicksAt(static_cast<std::uint64_t>(now.tv_sec), static_cast<std::uint64_t>(now.tv_nsec));
+  }
+
+  void Idle() override { WaitForInput(sources_, kIdleMillis); }
+
+  void SleepMillis(std::uint32_t millis) override {
+    timespec left{static_cast<time_t>(millis / 1000), static_cast<long>(millis % 1000) * 1000000L};
+    // nanosleep leaves the time still to sleep in `left` when a signal cuts
+    // it short, so the retry sleeps only the rest.
+    RetryOnEintr([&] { return ::nanosleep(&left, &left); });
+  }
+
+  LocalTime Now() override {
+    const time_t now = ::time(nullptr);
+    tm local{};
+    ::localtime_r(&now, &local);
+    LocalTime result;
+    result.year = static_cast<std::uint16_t>(local.tm_year + 1900);
+    result.month = static_cast<std::uint16_t>(local.tm_mon + 1);
+    result.day = static_cast<std::uint16_t>(local.tm_mday);
+    result.hour = static_cast<std::uint16_t>(local.tm_hour);
+    result.minute = static_cast<std::uint16_t>(local.tm_min);
+    // A leap second (60) reads as 59, as DOS never showed one.
+    result.second = static_cast<std::uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    return result;
+  }
+
+ private:
+  std::vector<InputWatch*> sources_;
+};
+
+}  // namespace
+
+std::uint16_t TicksAt(std::uint64_t seconds, std::uint64_t nanos) {
+  // In two parts so that neither product overflows 64 bits for centuries.
+  const std::uint64_t scaled = seconds * kPitHz + nanos * kPitHz / 1000000000ULL;
+  return static_cast<std::uint16_t>(scaled / kPitDivisor);
+}
+
+std::unique_ptr<Timer> MakePosixTimer(std::vector<InputWatch*> sources) {
+  return std::make_unique<PosixTimer>(std::move(sources));
+}
+
+}  // namespace dovian::platform::posix
