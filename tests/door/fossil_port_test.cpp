@@ -1,0 +1,396 @@
+#include "door/fossil_port.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "tests/sim/run_door.h"
+#include "tests/sim/sim_machine.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using dovian::ErrCarrierLost;
+using dovian::ErrInputTimeout;
+using dovian::ErrNoCarrier;
+using dovian::ErrNoFossil;
+using dovian::ErrOutputTimeout;
+using F = dovian::platform::FossilFunction;
+
+// A simulated machine with the library started on it; the caller is on port 0.
+struct Rig {
+  Rig() { door.LibraryStartup(); }
+
+  // Opens `number` with or without a carrier and answers the opening's code.
+  std::int16_t Open(bool carrier, std::uint16_t number = 0, std::uint16_t rate = 0) {
+    m.fossil.Port(number).SetCarrier(carrier);
+    port.FossilOpen(number, rate);
+    return door.errors.TakeError();
+  }
+  // Virtual time since `start`.
+  sim::Nanos Since(sim::Nanos start) const { return m.clock.Elapsed() - start; }
+  std::vector<F> Functions() const {
+    std::vector<F> functions;
+    for (const sim::FossilCall& call : m.fossil.Calls()) functions.push_back(call.function);
+    return functions;
+  }
+
+  sim::SimMachine m;
+  dovian::Door door{m.Machine()};
+  dovian::FossilPort& port = door.fossil;
+  sim::SimPort& line = m.fossil.Port(0);
+};
+
+class FossilPortTest : public ::testing::Test, protected Rig {};
+
+// --- Opening -------------------------------------------------------------------
+
+TEST_F(FossilPortTest, OpeningWithoutADriverTouchesNothingButThePortNumber) {
+  door.carrier.expectedCarrier = true;
+  door.carrier.carrierAtOpen[3] = true;
+  m.fossil.Port(3).SetDriverPresent(false);
+  door.errors.Set(5);
+
+  port.FossilOpen(3, 2400);
+
+  EXPECT_EQ(door.errors.Value(), ErrNoFossil);
+  EXPECT_EQ(door.settings.currentPort, 3);
+  EXPECT_EQ(Functions(), (std::vector<F>{F::kDeinitialise, F::kInitialise}));
+  EXPECT_TRUE(door.carrier.expectedCarrier);
+  EXPECT_TRUE(door.carrier.carrierAtOpen[3]);
+}
+
+TEST_F(FossilPortTest, OpeningSetsThePortUpCompletelyWithOrWithoutACarrier) {
+  struct Case {
+    bool carrier;
+    std::int16_t code;
+  };
+  for (const Case c : {Case{true, 0}, Case{false, ErrNoCarrier}}) {
+    SCOPED_TRACE(c.carrier ? "carrier" : "no carrier");
+    Rig rig;
+    rig.door.errors.Set(5);  // cleared by the opening
+    EXPECT_EQ(rig.Open(c.carrier, 0, 2400), c.code);
+    EXPECT_EQ(rig.Functions(),
+              (std::vector<F>{F::kDeinitialise, F::kInitialise, F::kDtr, F::kPurgeOutput,
+                              F::kFlowControl, F::kBreakCheck, F::kStatus, F::kSetRate}));
+    EXPECT_EQ(rig.m.fossil.CountCalls(F::kDtr, 1), 1);
+    EXPECT_EQ(rig.line.FlowControl(), 0xFF);
+    EXPECT_EQ(rig.line.BreakCheck(), 0x00);
+    EXPECT_EQ(rig.line.RateArgument(), 0xA3);
+    EXPECT_EQ(rig.door.carrier.expectedCarrier, c.carrier);
+    EXPECT_EQ(rig.door.carrier.carrierAtOpen[0], c.carrier);
+  }
+}
+
+TEST_F(FossilPortTest, APortAboveSevenKeepsItsOwnCarrierRecord) {
+  EXPECT_EQ(Open(true, 12), 0);
+  EXPECT_EQ(Open(false, 0), ErrNoCarrier);
+  EXPECT_TRUE(door.carrier.carrierAtOpen[12]);
+  EXPECT_FALSE(door.carrier.carrierAtOpen[0]);
+  EXPECT_EQ(Open(false, 0xFFFF), ErrNoCarrier);
+  EXPECT_TRUE(door.carrier.carrierAtOpen[12]);
+}
+
+TEST_F(FossilPortTest, OpeningWithRateZeroLeavesTheRateAloneAndTheHighestRateSends20h) {
+  Open(true, 0, 0);
+  EXPECT_EQ(m.fossil.CountCalls(F::kSetRate), 0);
+  Open(true, 0, 38400);
+  EXPECT_EQ(line.RateArgument(), 0x20 + 3);
+}
+
+TEST(SetBaudTest, SendsTheRateCodeOfTheTenthsPlusTheCharacterFormat) {
+  struct Case {
+    std::uint16_t rate;
+    std::uint16_t lineSettings;
+    std::optional<std::uint8_t> argument;
+  };
+  const Case cases[] = {
+      {300, 3, 0x43},   {1200, 3, 0x83},    {2400, 3, 0xA3},  {2409, 3, 0xA3},
+      {4800, 3, 0xC3},  {9600, 3, 0xE3},    {19200, 3, 0x03}, {38400, 3, 0x23},
+      {38409, 3, 0x23}, {2400, 0x1A, 0xBA}, {2410, 3, {}},    {600, 3, {}},
+      {14400, 3, {}},   {57600, 3, {}},     {0, 3, {}},       {299, 3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " bit/s, format " + std::to_string(c.lineSettings));
+    Rig rig;
+    rig.door.settings.lineSettings = c.lineSettings;
+    rig.port.SetBaud(c.rate);
+    EXPECT_EQ(rig.line.RateArgument(), c.argument);
+    EXPECT_EQ(rig.m.fossil.CountCalls(F::kSetRate), c.argument ? 1 : 0);
+  }
+}
+
+// --- Sending ---------------------------------------------------------------------
+
+TEST(SendCharTest, EchoesLocallyWithEitherFlagAndWithoutACarrierTransmitsNothing) {
+  struct Case {
+    bool carrier;
+    std::uint8_t localEcho;
+    std::uint8_t localKeyboard;
+    std::string line;
+    std::string screen;
+  };
+  const Case cases[] = {
+      {true, 0, 0, "x", ""}, {true, 1, 0, "x", "x"}, {true, 0, 1, "x", "x"},
+      {false, 0, 0, "", ""}, {false, 1, 0, "", "x"}, {false, 0, 1, "", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "carrier " << c.carrier << " echo " << +c.localEcho
+                                      << " keyboard " << +c.localKeyboard);
+    Rig rig;
+    rig.Open(c.carrier);
+    rig.door.settings.localEcho = c.localEcho;
+    rig.door.settings.localKeyboard = c.localKeyboard;
+    rig.port.SendChar('x');
+    EXPECT_EQ(rig.line.LineText(), c.line);
+    EXPECT_EQ(rig.line.LocalScreenText(), c.screen);
+    EXPECT_EQ(rig.door.errors.Value(), 0);
+    EXPECT_EQ(rig.m.fossil.CountCalls(F::kTransmitNoWait), c.carrier ? 1 : 0);
+  }
+}
+
+TEST_F(FossilPortTest, IgnoringTheCarrierStillTransmitsAndWaitsForRoomInTheBuffer) {
+  Open(false);
+  door.settings.ignoreCarrier = 1;
+  door.settings.timeoutSecs = 5;
+  line.SetOutputBuffer(1, 1);  // one byte of room, one byte a second
+  port.SendChar('a');
+  const sim::Nanos start = m.clock.Elapsed();
+  port.SendChar('b');
+  EXPECT_EQ(line.LineText(), "ab");
+  EXPECT_GE(Since(start), 1s);
+  EXPECT_LT(Since(start), 1s + 20ms);
+  EXPECT_EQ(door.errors.Value(), 0);
+}
+
+TEST_F(FossilPortTest, TimeoutZeroSendsWithASingleAttemptAndDropsTheCharacterWithoutError) {
+  Open(true);
+  door.settings.timeoutSecs = 0;
+  line.SetOutputBuffer(1, 1);
+  port.SendChar('a');
+  port.SendChar('b');
+  EXPECT_EQ(line.LineText(), "a");
+  EXPECT_EQ(m.fossil.CountCalls(F::kTransmitNoWait, 'b'), 1);
+  EXPECT_EQ(door.errors.Value(), 0);
+}
+
+TEST_F(FossilPortTest, ALostCarrierReplacesAnEarlierErrorAndSkipsTheLocalEcho) {
+  Open(true);
+  door.settings.localEcho = 1;
+  line.SetCarrier(false);
+  door.errors.Set(5);
+  port.SendChar('x');
+  EXPECT_EQ(door.errors.Value(), ErrCarrierLost);
+  EXPECT_EQ(line.LineText(), "");
+  EXPECT_EQ(line.LocalScreenText(), "");
+}
+
+TEST(CarrierChangeTest, ACarrierComingUpAfterAnOpeningWithoutOneIsAChangeToo) {
+  enum class Op { kSend, kReceive, kDrain };
+  for (const Op op : {Op::kSend, Op::kReceive, Op::kDrain}) {
+    for (const std::uint8_t exitCode : {std::uint8_t{0}, std::uint8_t{8}}) {
+      SCOPED_TRACE(::testing::Message() << "op " << static_cast<int>(op) << " exit " << +exitCode);
+      Rig rig;
+      rig.Open(false);
+      rig.line.SetCarrier(true);
+      rig.door.settings.carrierExitCode = exitCode;
+      std::uint8_t received = 0xAA;
+      const sim::RunResult result = sim::CatchExit([&] {
+        switch (op) {
+          case Op::kSend:
+            rig.port.SendChar('x');
+            break;
+          case Op::kReceive:
+            received = rig.port.ReceiveChar();
+            break;
+          case Op::kDrain:
+            rig.port.DrainOutput();
+            break;
+        }
+      });
+      EXPECT_EQ(result.exited, exitCode != 0);
+      if (exitCode != 0) {
+        EXPECT_EQ(result.status, exitCode);
+      } else {
+        EXPECT_EQ(rig.door.errors.Value(), ErrCarrierLost);
+        if (op == Op::kReceive) {
+          EXPECT_EQ(received, 0);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(FossilPortTest, SendTextStopsAtAnErrorBeforeOrDuringTheText) {
+  Open(true);
+  door.errors.Set(7);
+  port.SendText("abc");
+  EXPECT_EQ(line.LineText(), "");
+  EXPECT_EQ(door.errors.Value(), 7);
+
+  door.errors.Set(0);
+  line.DropCarrierAfterBytes(2);
+  port.SendText("abcdef");
+  EXPECT_EQ(line.LineText(), "ab");
+  EXPECT_EQ(door.errors.Value(), ErrCarrierLost);
+}
+
+// --- Receiving -------------------------------------------------------------------
+
+TEST_F(FossilPortTest, ReceivingLooksAfterOneStepAndTimesOutWithCr) {
+  Open(true);
+  door.settings.timeoutSecs = 2;
+  line.CallerSends("x");
+  sim::Nanos start = m.clock.Elapsed();
+  EXPECT_EQ(port.ReceiveChar(), 'x');
+  EXPECT_EQ(Since(start), 10ms);
+  EXPECT_EQ(door.errors.Value(), 0);
+
+  start = m.clock.Elapsed();
+  EXPECT_EQ(port.ReceiveChar(), '\r');
+  EXPECT_EQ(Since(start), 2s);
+  EXPECT_EQ(door.errors.Value(), ErrInputTimeout);
+}
+
+TEST_F(FossilPortTest, ACharacterArrivingInTheLastStepStaysForTheNextCall) {
+  Open(true);
+  door.settings.timeoutSecs = 1;
+  line.CallerSends("y", m.clock.Elapsed() + 995ms);
+  EXPECT_EQ(port.ReceiveChar(), '\r');
+  EXPECT_EQ(door.errors.TakeError(), ErrInputTimeout);
+  EXPECT_EQ(line.InputWaiting(), 1u);
+  EXPECT_EQ(port.ReceiveChar(), 'y');
+}
+
+TEST_F(FossilPortTest, TimeoutZeroNeverExpiresWhileReceiving) {
+  Open(true);
+  door.settings.timeoutSecs = 0;
+  line.CallerSends("z", m.clock.Elapsed() + 10min);
+  EXPECT_EQ(port.ReceiveChar(), 'z');
+  EXPECT_EQ(door.errors.Value(), 0);
+}
+
+TEST(ReceiveCharTest, SevenBitInputCutsLineBytesAndLocalKeys) {
+  for (const bool fromKeyboard : {false, true}) {
+    for (const std::uint8_t eightBit : {std::uint8_t{0}, std::uint8_t{1}}) {
+      SCOPED_TRACE(::testing::Message()
+                   << (fromKeyboard ? "key" : "line") << " eight bit " << +eightBit);
+      Rig rig;
+      rig.Open(true);
+      rig.door.settings.eightBit = eightBit;
+      rig.door.settings.localKeyboard = 1;
+      if (fromKeyboard) {
+        rig.m.keyboard.Press({0xE9, 0});
+      } else {
+        rig.line.CallerSends("\xE9");
+      }
+      EXPECT_EQ(rig.port.ReceiveChar(), eightBit ? 0xE9 : 0x69);
+    }
+  }
+}
+
+TEST(ReceiveCharTest, LocalKeysCountOnlyWithTheLocalKeyboardOrWithoutACarrierAtOpening) {
+  struct Case {
+    const char* what;
+    bool carrier;
+    std::uint8_t localKeyboard;
+    std::uint8_t ignoreCarrier;
+    bool lineByte;  // the caller has sent 'l' as well as the local 'k'
+    std::uint8_t result;
+    std::int16_t code;
+    std::size_t keysLeft;
+    sim::Nanos took;
+  };
+  const Case cases[] = {
+      {"carrier, keyboard off: the line's byte", true, 0, 0, true, 'l', 0, 1, 10ms},
+      {"carrier, keyboard on: the key wins", true, 1, 0, true, 'k', 0, 0, 10ms},
+      {"carrier, keyboard off, only a key: time-out", true, 0, 0, false, '\r', ErrInputTimeout, 1,
+       1s},
+      {"no carrier: the key", false, 0, 0, false, 'k', 0, 0, 10ms},
+      {"no carrier, ignore carrier: CR at once, key stays", false, 0, 1, false, '\r',
+       ErrInputTimeout, 1, 10ms},
+      {"no carrier, ignore carrier, keyboard on: the key", false, 1, 1, false, 'k', 0, 0, 10ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.Open(c.carrier);
+    rig.door.settings.timeoutSecs = 1;
+    rig.door.settings.localKeyboard = c.localKeyboard;
+    rig.door.settings.ignoreCarrier = c.ignoreCarrier;
+    rig.m.keyboard.Type("k");
+    if (c.lineByte) rig.line.CallerSends("l");
+    const sim::Nanos start = rig.m.clock.Elapsed();
+    EXPECT_EQ(rig.port.ReceiveChar(), c.result);
+    EXPECT_EQ(rig.door.errors.Value(), c.code);
+    EXPECT_EQ(rig.m.keyboard.KeysLeft(), c.keysLeft);
+    // Reading a local key gives the idle call its moment too.
+    EXPECT_GE(rig.Since(start), c.took);
+    EXPECT_LT(rig.Since(start), c.took + 10ms);
+  }
+}
+
+TEST_F(FossilPortTest, ALostCarrierWhileReceivingGivesZeroOrEndsTheProgram) {
+  Open(true);
+  line.SetCarrierAt(m.clock.Elapsed() + 50ms, false);
+  door.errors.Set(5);
+  EXPECT_EQ(port.ReceiveChar(), 0);
+  EXPECT_EQ(door.errors.Value(), ErrCarrierLost);
+
+  Rig other;
+  other.Open(true);
+  other.door.settings.carrierExitCode = 8;
+  other.line.SetCarrierAt(other.m.clock.Elapsed() + 50ms, false);
+  const sim::RunResult result = sim::CatchExit([&] { other.port.ReceiveChar(); });
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 8);
+}
+
+// --- Draining --------------------------------------------------------------------
+
+TEST_F(FossilPortTest, DrainingWaitsForTheBufferAndCostsAtLeastOneStep) {
+  Open(true);
+  sim::Nanos start = m.clock.Elapsed();
+  port.DrainOutput();
+  EXPECT_EQ(Since(start), 10ms);
+
+  line.SetOutputBuffer(0, 100);
+  port.SendText(std::string(50, 'x'));
+  start = m.clock.Elapsed();
+  port.DrainOutput();
+  EXPECT_EQ(line.OutputQueued(), 0u);
+  EXPECT_GE(Since(start), 500ms);
+  EXPECT_LE(Since(start), 520ms);
+  EXPECT_EQ(door.errors.Value(), 0);
+}
+
+TEST_F(FossilPortTest, DrainingGivesUpAfterThreeHundredSecondsWhateverTheTimeout) {
+  Open(true);
+  door.settings.timeoutSecs = 1;
+  line.SetOutputBuffer(0, 1);
+  port.SendText(std::string(400, 'x'));
+  const sim::Nanos start = m.clock.Elapsed();
+  port.DrainOutput();
+  EXPECT_EQ(Since(start), 300s);
+  EXPECT_EQ(door.errors.Value(), ErrOutputTimeout);
+}
+
+TEST_F(FossilPortTest, ALostCarrierWhileDrainingPurgesTheOutputBeforeEndingTheProgram) {
+  Open(true);
+  door.settings.carrierExitCode = 8;
+  line.SetOutputBuffer(0, 1);
+  port.SendText("abcdef");
+  line.SetCarrierAt(m.clock.Elapsed() + 1s, false);
+  const sim::RunResult result = sim::CatchExit([&] { port.DrainOutput(); });
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 8);
+  EXPECT_EQ(m.fossil.Calls().back().function, F::kPurgeOutput);
+  EXPECT_GT(line.PurgedOutput(), 0u);
+}
+
+}  // namespace
