@@ -93,7 +93,9 @@ void AskLastLogin(dovian::Door& door, ListerState& state) {
   state.lastLoginPacked = dovian::PackTime(date);
 
   if (IsWrongYear(date.year, dovian::GetNow(door.machine.timer).year)) {
-    Write(door, "Something was wrong in the LASTUSER.BBS...");
+    // With a line end: without one the summary's first erase would blank
+    // the message before the caller could read it.
+    WriteLine(door, "Something was wrong in the LASTUSER.BBS...");
     EndList(door, state);
     LogLine(door, state, "!", CallerTag(state) + ": Incorrect year in LASTUSE1.BBS.");
     door.runtime.Halt(3);

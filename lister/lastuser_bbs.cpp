@@ -29,9 +29,11 @@ void DecodeLastUser(std::span<const std::uint8_t, kLastUserRecordSize> bytes,
                     dovian::Calendar& calendar, dovian::UserRecord& record) {
   record.name = dovian::AsciizText(bytes.subspan(kLastUserNameOffset, kLastUserNameWidth));
   record.userFlags = Little16(bytes, kLastUserFlagsOffset);
-  // A date text that does not read gives the parser's preset, 1 January
-  // 1980, and that date's seconds become the last call: the board's own
-  // text decides, and nothing is guessed in its place.
+  // A date text whose day does not read gives the parser's preset (year
+  // 1980, month and day 0), which converts to 31 December 1979 00:00:00.
+  // Nothing is guessed in its place: the last-log-in dialogue finds that
+  // year wrong and reports the damaged record instead of listing every
+  // file since 1980.
   const std::string dateText =
       dovian::AsciizText(bytes.subspan(kLastUserDateOffset, kLastUserDateWidth));
   record.lastCall = calendar.DateTimeToSeconds(dovian::ParseDateText(dateText));
