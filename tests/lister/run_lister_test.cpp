@@ -61,7 +61,10 @@ TEST_F(WholeRunTest, ANormalRunShowsTheNewEntriesOfEveryBlockAndEndsWithZero) {
   const std::string newArc = ListEntry("NEW.ARC", "04-02-91", "Archiver");
   const std::string sameDay = ListEntry("SAME.ZIP", "04-01-91", "Dated the day of the last call");
   const std::string dayFirst = ListEntry("DAYFIRST.ZIP", "15/04/91", "Day first");
-  const std::string longLine = ListEntry("LONG.ZIP", "05-01-91", std::string(60, 'd') + "tail");
+  // What lies beyond column 80 is skipped, even when it looks like an entry.
+  std::string longLine = ListEntry("LONG.ZIP", "05-01-91", "Over-long line");
+  longLine.resize(80, '.');
+  longLine += ListEntry("HIDDEN.ZIP", "05-01-91");
   const std::string future = ListEntry("FUTURE.LZH", "01-01-05", "Years 00-15 wrap above");
   PutList(ListBlock("Area 1 - Utilities", {ListEntry("OLD.ZIP", "03-31-91"), newArc,
                                            std::string(31, ' ') + "continued description",
@@ -102,21 +105,21 @@ TEST_F(WholeRunTest, AnAnsiCallerGetsEveryColourOnce) {
 
   EXPECT_EQ(r.status, 0);
   const std::string expected =
-      Sgr("0;40;1;32") + kBanner +                                                     //
-      Sgr("0;40;1;33") + "Searching for new files since " +                            //
-      Sgr("0;40;1;31") + "last Log-In " +                                              //
-      Sgr("0;40;1;37") + "( 1 Apr 91).\r\n\r\n" + kDatePrompt + "\r\n" +               //
-      Sgr("0;40;1;33") + "Searching for new files since " +                            //
-      Sgr("0;40;1;37") + " 1 Apr 91.\r\n\r\n" +                                        //
-      "\r\n" + Sgr("0;44;1;37") + Sgr("0;44;1;33") + "Utilities" + Sgr("0;40;1;33") +  //
-      "\r\n\r\n" + Sgr("0;40;1;37;5") + kWorking +                                     //
-      Sgr("0;40;1;32") + "NEW.ARC       " + Sgr("0;40;1;33") + "    12345" +           //
-      Sgr("0;40;1;31") + "04-02-91  " + Sgr("0;40;1;37") + "Archiver\r\n" +            //
-      Sgr("0;40;1;37;5") + kWorking + kBlockEnd +                                      //
-      Sgr("0;40;37") + kErase + "\n" + "End list.\r\n    Total files found : " +       //
-      Sgr("0;40;1;37") + "      1\r\n\r\n" +                                           //
-      Sgr("0;40;1;32") + "Thanks for using " + Sgr("0;40;1;33") + "Tembrel! 1.01 " +   //
-      Sgr("0;40;1;31") + "Happy downloading!\r\n" +                                    //
+      Sgr("0;40;1;32") + kBanner +                                                                //
+      Sgr("0;40;1;33") + "Searching for new files since " +                                       //
+      Sgr("0;40;1;31") + "last Log-In " +                                                         //
+      Sgr("0;40;1;37") + "( 1 Apr 91).\r\n\r\n" + kDatePrompt + "\r\n" +                          //
+      Sgr("0;40;1;33") + "Searching for new files since " +                                       //
+      Sgr("0;40;1;37") + " 1 Apr 91.\r\n\r\n" +                                                   //
+      "\r\n" + Sgr("0;44;1;37") + Sgr("0;44;1;33") + AreaTitle("Utilities") + Sgr("0;40;1;33") +  //
+      "\r\n\r\n" + Sgr("0;40;1;37;5") + kWorking +                                                //
+      Sgr("0;40;1;32") + "NEW.ARC       " + Sgr("0;40;1;33") + "    12345" +                      //
+      Sgr("0;40;1;31") + "04-02-91  " + Sgr("0;40;1;37") + "Archiver\r\n" +                       //
+      Sgr("0;40;1;37;5") + kWorking + kBlockEnd +                                                 //
+      Sgr("0;40;37") + kErase + "\n" + "End list.\r\n    Total files found : " +                  //
+      Sgr("0;40;1;37") + "      1\r\n\r\n" +                                                      //
+      Sgr("0;40;1;32") + "Thanks for using " + Sgr("0;40;1;33") + "Tembrel! 1.01 " +              //
+      Sgr("0;40;1;31") + "Happy downloading!\r\n" +                                               //
       Sgr("0;40;37") + "Press Enter" + Sgr("0;40;36") + "\r\n";
   EXPECT_EQ(LineText(), expected);
 }

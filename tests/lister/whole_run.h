@@ -15,6 +15,7 @@
 #include "lister/run_lister.h"
 #include "tests/sim/run_door.h"
 #include "tests/sim/sim_machine.h"
+#include "tools/boardkit/file_list.h"
 #include "tools/boardkit/prm_builder.h"
 #include "tools/boardkit/user_files.h"
 
@@ -26,43 +27,29 @@ inline constexpr std::string_view kListName = "FILES.LST";
 inline constexpr std::string_view kLogName = "OPUS.LOG";
 inline constexpr std::string_view kSystemPath = "C:\\OPUS\\";
 inline constexpr std::string_view kUserFile = "C:\\OPUS\\LastUs00.DAT";
-inline constexpr std::uint8_t kEsc = 0x1B;
 
-// The box lines of an Ulvara 2.12 list, written out here rather than taken
-// from the program, so that a wrong constant there shows.
-inline std::string UlvaraHeader() {
-  return "\xD6" + std::string(16, '\xC4') + "\xD2" + std::string(60, '\xC4') + "\xB7";
-}
-inline std::string UlvaraFinal() {
-  return "  \xC9" + std::string(74, '\xCD') + "\xBB";
-}
-
-// One entry line: name in 12 columns, size in 9, the date, two blanks, the
-// description.
+// One entry line as the generator writes it.
 inline std::string ListEntry(std::string_view name, std::string_view date,
                              std::string_view description = "A new file") {
-  std::string line(name);
-  line.resize(12, ' ');
-  line += "    12345";
-  line += date;
-  line += "  ";
-  line += description;
-  return line;
+  return boardkit::EntryLine(name, 12345, date, description);
 }
 
-// An area block as the generator writes it: the border, the title, the
-// column line, and the entries.
-inline std::string ListBlock(std::string_view title, const std::vector<std::string>& entries) {
-  std::string block = UlvaraHeader() + "\r\n";
-  block += std::string(title) + "\r\n";
-  block += "\xD3" + std::string(16, '\xC4') + "\xD0" + std::string(60, '\xC4') + "\xBD\r\n";
-  for (const std::string& entry : entries) block += entry + "\r\n";
-  return block;
+// An area's title line as the generator writes it.
+inline std::string AreaTitle(std::string_view title) {
+  return boardkit::TitleLine(" Area", " " + std::string(title));
+}
+
+// An area block: the border, the title, the box's bottom and the lines.
+inline std::string ListBlock(std::string_view title, const std::vector<std::string>& lines) {
+  boardkit::FileList list;
+  list.Area("Area", title);
+  for (const std::string& line : lines) list.Line(line);
+  return list.Text();
 }
 
 // The closing box of the list, with the generator's totals inside it.
 inline std::string ListEnd() {
-  return UlvaraFinal() + "\r\n  \xBA Total files: 42" + std::string(57, ' ') + "\xBA\r\n";
+  return boardkit::FileList().End("Total files: 42").Text();
 }
 
 // `count` entries named FILE1.ZIP and on, all dated `date`.
@@ -99,7 +86,7 @@ inline std::string Confirmation(std::string_view date) {
 }
 // A block's title with the blank lines around it.
 inline std::string BlockTitle(std::string_view title) {
-  return "\r\n" + std::string(title) + "\r\n\r\n" + kWorking;
+  return "\r\n" + AreaTitle(title) + "\r\n\r\n" + kWorking;
 }
 // An entry's line as shown: name, size, date, description.
 inline std::string EntryLine(std::string_view entry) {
