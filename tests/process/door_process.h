@@ -1,0 +1,536 @@
+// Running the built door the way a board runs it: a process started in the
+// board's directory with the environment and descriptors the board hands
+// down, and the far ends of those descriptors held by the test (the caller's
+// line, the sysop's keyboard and screen). Every wait has a deadline, and a
+// process still running when its test ends is killed, so a hung door fails
+// its test instead of hanging the suite.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace tembrel::process_test {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Duration = std::chrono::milliseconds;
+
+// The longest any single wait may take. Only a broken door comes near it;
+// a working one answers in well under a second.
+inline constexpr Duration kGuard = 20s;
+
+inline const std::string kDoorBinary = TEMBREL_BINARY;
+inline const std::filesystem::path kSourceDir = TEMBREL_SOURCE_DIR;
+
+// `bytes` with control and non-ASCII bytes written as \r, \n, \e and \xHH,
+// so that a failing comparison shows what really went over the line.
+inline std::string Printable(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n\n";
+    } else if (b == 0x1B) {
+      out += "\\e";
+    } else if (b < 0x20 || b >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The full path of `name` found on PATH, or nothing when it is not installed.
+inline std::optional<std::string> FindProgram(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    if (dir.empty()) continue;
+    const std::string candidate = std::string(dir) + "/" + std::string(name);
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tembrel-door.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A descriptor closed when the object goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { Reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+
+  int get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Our end of a byte stream to or from the door: a socket, a pipe or a pty
+// master. A reader thread collects what arrives, so the door never blocks
+// on a full buffer while the test is busy elsewhere.
+class Channel {
+ public:
+  // Takes `fd`; `readable`: collect what arrives on it.
+  Channel(UniqueFd fd, bool readable) : fd_(std::move(fd)) {
+    int type = 0;
+    socklen_t length = sizeof type;
+    socket_ = ::getsockopt(fd_.get(), SOL_SOCKET, SO_TYPE, &type, &length) == 0;
+    ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) | O_NONBLOCK);
+    if (readable) reader_ = std::thread([this] { ReadLoop(); });
+  }
+  ~Channel() { HangUp(); }
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  int fd() const { return fd_.get(); }
+
+  // Sends all of `bytes`; false when the other end is gone or the deadline
+  // passed first.
+  bool Send(std::string_view bytes, Duration timeout = kGuard) {
+    const auto deadline = Clock::now() + timeout;
+    while (!bytes.empty()) {
+      const ssize_t sent = Write(bytes);
+      if (sent > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+        continue;
+      }
+      if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+      if (Clock::now() >= deadline) return false;
+      pollfd p{fd_.get(), POLLOUT, 0};
+      ::poll(&p, 1, 10);
+    }
+    return true;
+  }
+
+  // Waits until `needle` has arrived after the end of the previous match,
+  // and moves past it. False at the deadline or when the stream ended first.
+  bool WaitFor(std::string_view needle, Duration timeout = kGuard) {
+    std::unique_lock lock(mutex_);
+    std::size_t found = std::string::npos;
+    arrived_.wait_for(lock, timeout, [&] {
+      found = received_.find(needle, cursor_);
+      return found != std::string::npos || ended_;
+    });
+    if (found == std::string::npos) found = received_.find(needle, cursor_);
+    if (found == std::string::npos) return false;
+    cursor_ = found + needle.size();
+    return true;
+  }
+
+  // Waits until the other end has closed (or, for a pty, the last process
+  // on it has gone).
+  bool WaitForEnd(Duration timeout = kGuard) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, timeout, [&] { return ended_; });
+  }
+
+  // Everything that arrived so far.
+  std::string Received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+  // What arrived after the last match.
+  std::string Unmatched() const {
+    std::lock_guard lock(mutex_);
+    return received_.substr(cursor_);
+  }
+
+  // Stops collecting and closes our end: for the caller's line, hanging up.
+  void HangUp() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    fd_.Reset();
+  }
+
+ private:
+  ssize_t Write(std::string_view bytes) {
+    if (socket_) return ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    // A pipe whose reader has gone raises SIGPIPE; keep it off this process
+    // for the one write, and take a signal it left pending.
+    sigset_t pipeSignal;
+    sigset_t before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    const ssize_t sent = ::write(fd_.get(), bytes.data(), bytes.size());
+    const int error = errno;
+    if (sent < 0 && error == EPIPE) {
+      const timespec now{0, 0};
+      ::sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return sent;
+  }
+
+  void ReadLoop() {
+    char buffer[4096];
+    while (!stop_) {
+      pollfd p{fd_.get(), POLLIN, 0};
+      if (::poll(&p, 1, 10) <= 0) continue;
+      const ssize_t got = ::read(fd_.get(), buffer, sizeof buffer);
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+      std::lock_guard lock(mutex_);
+      if (got > 0) {
+        received_.append(buffer, static_cast<std::size_t>(got));
+      } else {
+        ended_ = true;  // end of file, or EIO on a pty whose other side has gone
+      }
+      arrived_.notify_all();
+      if (got <= 0) return;
+    }
+  }
+
+  UniqueFd fd_;
+  bool socket_ = false;
+  mutable std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::string received_;
+  std::size_t cursor_ = 0;
+  bool ended_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+};
+
+// How to start a program.
+struct Launch {
+  std::string program;                   // full path
+  std::vector<std::string> arguments{};  // after the program's own name
+  std::filesystem::path directory{};     // working directory
+  // Environment changes over the test's own: a value, or nothing to unset.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment{};
+  // Descriptors of the new process (first) and the test's descriptors they
+  // are copied from (second). Every other descriptor is closed.
+  std::vector<std::pair<int, int>> descriptors{};
+  // A new session whose controlling terminal is the new process's
+  // descriptor 0, as when a sysop starts the door at a terminal.
+  bool controllingTerminal = false;
+};
+
+// A started program, in a process group of its own (so that everything it
+// starts goes with it). Killed and reaped when the object goes.
+class Process {
+ public:
+  explicit Process(const Launch& launch) { Start(launch); }
+  ~Process() {
+    if (pid_ > 0 && !status_) {
+      ::kill(-pid_, SIGKILL);
+      ::kill(pid_, SIGKILL);
+      int ignored = 0;
+      ::waitpid(pid_, &ignored, 0);
+    }
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+  // The wait status once the process has ended, or nothing when it is still
+  // running at the deadline.
+  std::optional<int> Wait(Duration timeout = kGuard) {
+    const auto deadline = Clock::now() + timeout;
+    while (!status_ && pid_ > 0) {
+      int status = 0;
+      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        status_ = status;
+        break;
+      }
+      if (Clock::now() >= deadline) break;
+      std::this_thread::sleep_for(5ms);
+    }
+    return status_;
+  }
+
+  bool Running() { return !Wait(0ms).has_value(); }
+
+  void Signal(int signal) {
+    if (pid_ > 0 && !status_) ::kill(pid_, signal);
+  }
+
+ private:
+  void Start(const Launch& launch) {
+    // Everything the child needs is made before fork: between fork and exec
+    // only async-signal-safe calls are allowed, and the test has threads.
+    std::vector<std::string> argumentText{launch.program};
+    argumentText.insert(argumentText.end(), launch.arguments.begin(), launch.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : argumentText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> environmentText;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry = *e;
+      const std::string_view name = entry.substr(0, entry.find('='));
+      bool overridden = false;
+      for (const auto& change : launch.environment) overridden |= change.first == name;
+      if (!overridden) environmentText.emplace_back(entry);
+    }
+    for (const auto& [name, value] : launch.environment) {
+      if (value) environmentText.push_back(name + "=" + *value);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environmentText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const std::string directory = launch.directory.string();
+    int highest = 2;
+    for (const auto& d : launch.descriptors) highest = std::max(highest, d.first);
+
+    const pid_t pid = ::fork();
+    if (pid < 0) return;
+    if (pid == 0) {
+      // A board's shell may have blocked or ignored signals; the door must
+      // not depend on that, so it starts from the defaults.
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      for (const int s : {SIGPIPE, SIGHUP, SIGTERM, SIGINT}) ::signal(s, SIG_DFL);
+      if (launch.controllingTerminal) {
+        ::setsid();
+      } else {
+        ::setpgid(0, 0);
+      }
+      // Copy the sources out of the way first, so that a source numbered
+      // like another target is not overwritten before it is copied.
+      int moved[16];
+      const std::size_t count = std::min<std::size_t>(launch.descriptors.size(), 16);
+      for (std::size_t i = 0; i < count; ++i) {
+        moved[i] = ::fcntl(launch.descriptors[i].second, F_DUPFD, 64);
+      }
+      for (std::size_t i = 0; i < count; ++i) ::dup2(moved[i], launch.descriptors[i].first);
+      ::close_range(static_cast<unsigned>(highest) + 1, ~0U, 0);
+      if (launch.controllingTerminal) ::ioctl(0, TIOCSCTTY, 0);
+      if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    ::setpgid(pid, pid);  // also here, so that a kill of the group cannot come too early
+    pid_ = pid;
+  }
+
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// "exit N" or "signal N" for a wait status, "still running" for none.
+inline std::string StatusText(const std::optional<int>& status) {
+  if (!status) return "still running at the deadline";
+  if (WIFEXITED(*status)) return "exit " + std::to_string(WEXITSTATUS(*status));
+  if (WIFSIGNALED(*status)) return "killed by signal " + std::to_string(WTERMSIG(*status));
+  return "wait status " + std::to_string(*status);
+}
+
+// The process ended by itself, with exit status `code`.
+inline testing::AssertionResult ExitedWith(const std::optional<int>& status, int code) {
+  if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == code) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "expected exit " << code << ", got " << StatusText(status);
+}
+
+// A pseudo-terminal: the master is ours, the slave is the door's console.
+struct Terminal {
+  UniqueFd master;
+  UniqueFd slave;
+};
+
+// A pty with `rows` x `columns` and the usual cooked settings of a login
+// terminal (line editing and echo on).
+inline std::optional<Terminal> OpenTerminal(unsigned short rows = 40,
+                                            unsigned short columns = 100) {
+  UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY));
+  if (master.get() < 0 || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) {
+    return std::nullopt;
+  }
+  char name[128];
+  if (::ptsname_r(master.get(), name, sizeof name) != 0) return std::nullopt;
+  UniqueFd slave(::open(name, O_RDWR | O_NOCTTY));
+  if (slave.get() < 0) return std::nullopt;
+  winsize size{};
+  size.ws_row = rows;
+  size.ws_col = columns;
+  ::ioctl(slave.get(), TIOCSWINSZ, &size);
+  return Terminal{std::move(master), std::move(slave)};
+}
+
+// Whether the terminal on `fd` edits lines and echoes, as a shell expects it.
+inline testing::AssertionResult IsCooked(int fd) {
+  termios settings{};
+  if (::tcgetattr(fd, &settings) != 0) return testing::AssertionFailure() << "tcgetattr failed";
+  const bool icanon = (settings.c_lflag & ICANON) != 0;
+  const bool echo = (settings.c_lflag & ECHO) != 0;
+  const bool isig = (settings.c_lflag & ISIG) != 0;
+  if (icanon && echo && isig) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "terminal left with" << (icanon ? "" : " -icanon")
+                                     << (echo ? "" : " -echo") << (isig ? "" : " -isig");
+}
+
+// The console the door is started with.
+enum class Console {
+  kPipes,     // standard input and output are pipes held by the test
+  kEnded,     // standard input at end of file (/dev/null), output a pipe
+  kTerminal,  // a pty, the door's controlling terminal
+};
+
+// How the board starts the door.
+struct DoorOptions {
+  std::vector<std::string> arguments{"FILES.LST", "TEMBREL.LOG"};
+  // The FOSSIL configuration; nothing: unset (every port the local line).
+  std::optional<std::string> fossil{};
+  // A connected socket whose other end the door gets as descriptor 3.
+  bool callerOnDescriptor3 = false;
+  Console console = Console::kPipes;
+};
+
+// The door running in `directory`, with the test holding the other ends.
+class DoorRun {
+ public:
+  DoorRun(const std::filesystem::path& directory, const DoorOptions& options) {
+    Launch launch{kDoorBinary, options.arguments, directory, {{"FOSSIL", options.fossil}}};
+    std::vector<UniqueFd> doorEnds;  // closed here once the door has its copies
+
+    auto pipeFor = [&](int doorFd, bool doorReads) {
+      int ends[2];
+      if (::pipe2(ends, O_CLOEXEC) != 0) return std::unique_ptr<Channel>();
+      UniqueFd readEnd(ends[0]);
+      UniqueFd writeEnd(ends[1]);
+      launch.descriptors.emplace_back(doorFd, doorReads ? readEnd.get() : writeEnd.get());
+      doorEnds.push_back(doorReads ? std::move(readEnd) : std::move(writeEnd));
+      return std::make_unique<Channel>(doorReads ? std::move(writeEnd) : std::move(readEnd),
+                                       !doorReads);
+    };
+
+    if (options.console == Console::kTerminal) {
+      std::optional<Terminal> terminal = OpenTerminal();
+      if (!terminal) return;
+      for (const int fd : {0, 1}) launch.descriptors.emplace_back(fd, terminal->slave.get());
+      terminalSlave_ = std::move(terminal->slave);
+      screen_ = std::make_unique<Channel>(std::move(terminal->master), true);
+      launch.controllingTerminal = true;
+    } else {
+      if (options.console == Console::kEnded) {
+        UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        launch.descriptors.emplace_back(0, null.get());
+        doorEnds.push_back(std::move(null));
+      } else {
+        keyboard_ = pipeFor(0, true);
+      }
+      screen_ = pipeFor(1, false);
+    }
+    errors_ = pipeFor(2, false);
+
+    if (options.callerOnDescriptor3) {
+      int ends[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+      launch.descriptors.emplace_back(3, ends[1]);
+      doorEnds.emplace_back(ends[1]);
+      caller_ = std::make_unique<Channel>(UniqueFd(ends[0]), true);
+    }
+
+    process_ = std::make_unique<Process>(launch);
+  }
+
+  bool started() const { return process_ && process_->started(); }
+  Process& process() { return *process_; }
+  // The caller's end of the line (with callerOnDescriptor3).
+  Channel& caller() { return *caller_; }
+  // The sysop's keyboard: the door's standard input (the pty with kTerminal).
+  Channel& keyboard() { return keyboard_ ? *keyboard_ : *screen_; }
+  // The sysop's screen: the door's standard output (the pty with kTerminal).
+  Channel& screen() { return *screen_; }
+  Channel& errors() { return *errors_; }
+  // The door's console terminal, for looking at its settings.
+  int terminal() const { return terminalSlave_.get(); }
+
+  std::optional<int> Wait(Duration timeout = kGuard) { return process_->Wait(timeout); }
+
+  // What the door said on each of its descriptors, for failure messages.
+  std::string Transcript() const {
+    std::string text = "--- screen:\n" + Printable(screen_->Received());
+    text += "\n--- errors:\n" + Printable(errors_->Received());
+    if (caller_) text += "\n--- line:\n" + Printable(caller_->Received());
+    return text + "\n";
+  }
+
+ private:
+  UniqueFd terminalSlave_;
+  std::unique_ptr<Channel> keyboard_;
+  std::unique_ptr<Channel> screen_;
+  std::unique_ptr<Channel> errors_;
+  std::unique_ptr<Channel> caller_;
+  std::unique_ptr<Process> process_;
+};
+
+}  // namespace tembrel::process_test
