@@ -53,7 +53,7 @@ class RealMachine final : public PosixMachine {
       : config_(ReadFossilConfig()),
         consoleIsLine_(config_ && config_->consoleIsLine),
         // The signal handlers are in place before the terminal changes.
-        rawTerminal_((InstallSignalHandling(), EnterRawMode(kStdin))),
+        rawTerminal_((InstallSignalHandling(), EnterRawMode(kStdin) >= 0)),
         input_(kStdin, rawTerminal_, consoleIsLine_),
         keyboard_(input_),
         console_(MakePosixConsole(kStdout, ShowsUtf8(), input_, keyboard_)),

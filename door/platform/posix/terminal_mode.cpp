@@ -8,11 +8,12 @@
 
 namespace dovian::platform::posix {
 
-bool EnterRawMode(int fd) {
+int EnterRawMode(int fd) {
   termios original{};
-  if (::isatty(fd) == 0 || ::tcgetattr(fd, &original) != 0) return false;
+  if (::isatty(fd) == 0 || ::tcgetattr(fd, &original) != 0) return -1;
   // The way back is known before the first change.
-  if (RecordTerminal(fd, original) < 0) return false;
+  const int entry = RecordTerminal(fd, original);
+  if (entry < 0) return -1;
 
   termios raw = original;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
@@ -21,7 +22,11 @@ bool EnterRawMode(int fd) {
   raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  return RetryOnEintr([&] { return ::tcsetattr(fd, TCSAFLUSH, &raw); }) == 0;
+  if (RetryOnEintr([&] { return ::tcsetattr(fd, TCSAFLUSH, &raw); }) != 0) {
+    ForgetEntry(entry);
+    return -1;
+  }
+  return entry;
 }
 
 }  // namespace dovian::platform::posix

@@ -10,7 +10,8 @@ namespace dovian::platform::posix {
 // suspends. Ctrl-C and Ctrl-\ still raise their signals, which restore the
 // terminal and end the door, so a sysop can always get out of a local test.
 // Output processing is left alone, so messages on stderr keep their line
-// ends. Answers whether the terminal is now raw.
-bool EnterRawMode(int fd);
+// ends. Answers the restore entry (restore_record.h) when the terminal is
+// now raw, -1 otherwise.
+int EnterRawMode(int fd);
 
 }  // namespace dovian::platform::posix

@@ -1,0 +1,42 @@
+#include "door/platform/posix/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace dovian::platform::posix {
+namespace {
+
+struct GlyphCase {
+  std::uint8_t byte;
+  const char* utf8;
+};
+
+class Cp437Glyph : public ::testing::TestWithParam<GlyphCase> {};
+
+TEST_P(Cp437Glyph, ShowsAsUtf8) {
+  std::string out;
+  AppendCp437AsUtf8(GetParam().byte, out);
+  EXPECT_EQ(out, GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spots, Cp437Glyph,
+    ::testing::Values(GlyphCase{'A', "A"}, GlyphCase{0x1B, "\x1b"}, GlyphCase{0x0D, "\r"},
+                      GlyphCase{0x7F, "\x7f"}, GlyphCase{0x80, "Ç"}, GlyphCase{0x9E, "₧"},
+                      GlyphCase{0xB0, "░"}, GlyphCase{0xB3, "│"}, GlyphCase{0xC4, "─"},
+                      GlyphCase{0xC9, "╔"}, GlyphCase{0xCD, "═"}, GlyphCase{0xBB, "╗"},
+                      GlyphCase{0xDB, "█"}, GlyphCase{0xE1, "ß"}, GlyphCase{0xE6, "µ"},
+                      GlyphCase{0xF9, "∙"}, GlyphCase{0xFA, "·"}, GlyphCase{0xFE, "■"},
+                      GlyphCase{0xFF, "\u00A0"}));
+
+TEST(Cp437Table, EveryUpperByteIsOneNonAsciiCharacter) {
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const char32_t c = Cp437ToUnicode(static_cast<std::uint8_t>(b));
+    EXPECT_GE(c, 0xA0U) << b;
+    EXPECT_LT(c, 0x10000U) << b;
+  }
+}
+
+}  // namespace
+}  // namespace dovian::platform::posix

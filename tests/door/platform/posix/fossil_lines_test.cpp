@@ -1,0 +1,123 @@
+// The driver functions as the library calls them, answered from the lines
+// the FOSSIL variable describes.
+#include "door/platform/posix/fossil_lines.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace dovian::platform::posix {
+namespace {
+
+using F = FossilFunction;
+
+class ScreenConsole final : public Console {
+ public:
+  void Write(std::span<const std::uint8_t> bytes) override {
+    shown.insert(shown.end(), bytes.begin(), bytes.end());
+  }
+  std::size_t Read(std::span<std::uint8_t>) override { return 0; }
+  std::string shown;
+};
+
+class PosixFossilDriver : public ::testing::Test {
+ protected:
+  std::unique_ptr<FossilLines> Make(const char* value, bool withScreen = true) {
+    FossilConfig config;
+    std::string problem;
+    const bool good = ParseFossilConfig(value, config, problem);
+    return MakeFossilLines(
+        good ? &config : nullptr, withScreen ? &screen_ : nullptr, [this] { return hungUp_; },
+        [this](const std::string& text) { reports_.push_back(text); });
+  }
+
+  ScreenConsole screen_;
+  bool hungUp_ = false;
+  std::vector<std::string> reports_;
+};
+
+constexpr std::uint16_t kLocalStatus = kStatusOutputEmpty | 0x2000 | 0x0008;
+
+TEST_F(PosixFossilDriver, UnlistedPortIsTheLocalLine) {
+  auto driver = Make("1=none");
+  EXPECT_EQ(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
+  EXPECT_EQ(driver->Call(F::kStatus, 0, 0), kLocalStatus);  // never a carrier, never input
+  EXPECT_EQ(driver->Call(F::kTransmitNoWait, 'x', 0), 1);
+  EXPECT_EQ(driver->Call(F::kReceiveWait, 0, 0), 0) << "nothing can come: no wait";
+  driver->Call(F::kLocalWrite, 'h', 0);
+  driver->Call(F::kLocalWrite, 0xC9, 0);
+  EXPECT_EQ(screen_.shown, "h\xC9");
+}
+
+TEST_F(PosixFossilDriver, UnsetVariableMakesEveryPortLocal) {
+  auto driver = Make("");
+  for (const int port : {0, 7, 15, 65535}) {
+    EXPECT_EQ(driver->Call(F::kInitialise, 0, static_cast<std::uint16_t>(port)), kFossilSignature)
+        << port;
+  }
+}
+
+TEST_F(PosixFossilDriver, NoneAnswersNothing) {
+  auto driver = Make("0=none");
+  EXPECT_NE(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
+  EXPECT_EQ(driver->Call(F::kStatus, 0, 0), 0);
+  driver->Call(F::kLocalWrite, 'x', 0);
+  EXPECT_EQ(screen_.shown, "");
+}
+
+TEST_F(PosixFossilDriver, MalformedVariableLeavesNoPortAnswering) {
+  auto driver = Make("0=fd:");
+  for (const int port : {0, 1, 7}) {
+    EXPECT_NE(driver->Call(F::kInitialise, 0, static_cast<std::uint16_t>(port)), kFossilSignature)
+        << port;
+  }
+}
+
+TEST_F(PosixFossilDriver, ConsoleThatIsTheLineShowsNoLocalEcho) {
+  auto driver = Make("", false);
+  driver->Call(F::kLocalWrite, 'x', 0);
+  EXPECT_EQ(screen_.shown, "");
+}
+
+TEST_F(PosixFossilDriver, LineThatCannotOpenIsReportedOnce) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  const std::string value = "0=fd:" + std::to_string(fds[0]);
+  auto driver = Make(value.c_str());
+  EXPECT_EQ(driver->Call(F::kInitialise, 0, 0), 0);
+  EXPECT_EQ(driver->Call(F::kInitialise, 0, 0), 0);
+  EXPECT_EQ(reports_, std::vector<std::string>{"FOSSIL port 0: descriptor " +
+                                               std::to_string(fds[0]) + " is not open"});
+}
+
+TEST_F(PosixFossilDriver, DescriptorLineHasACarrierUntilTheBoardHangsUp) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  const std::string value = "0=fd:" + std::to_string(fds[0]);
+  auto driver = Make(value.c_str());
+  ASSERT_EQ(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
+  EXPECT_NE(driver->Call(F::kStatus, 0, 0) & kStatusCarrier, 0);
+  EXPECT_EQ(driver->Call(F::kTransmitNoWait, 'o', 0), 1);
+  EXPECT_EQ(driver->Call(F::kTransmitNoWait, 'k', 0), 1);
+  EXPECT_NE(driver->Call(F::kStatus, 0, 0) & kStatusOutputEmpty, 0);
+  char got[2] = {};
+  ASSERT_EQ(::read(fds[1], got, 2), 2);
+  EXPECT_EQ(std::string(got, 2), "ok");
+  ASSERT_EQ(::write(fds[1], "y", 1), 1);
+  EXPECT_NE(driver->Call(F::kStatus, 0, 0) & kStatusInputReady, 0);
+  EXPECT_EQ(driver->Call(F::kReceiveWait, 0, 0), 'y');
+  // SIGHUP from the board takes the carrier of every line away.
+  hungUp_ = true;
+  EXPECT_EQ(driver->Call(F::kStatus, 0, 0) & kStatusCarrier, 0);
+  driver.reset();
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+}  // namespace
+}  // namespace dovian::platform::posix

@@ -1,0 +1,211 @@
+// A caller's line on a descriptor the board hands down, over a socketpair
+// in this process: the test holds the caller's end.
+#include "door/platform/posix/line_fd.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "door/platform/posix/telnet_filter.h"
+
+namespace dovian::platform::posix {
+namespace {
+
+class SocketLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    door_ = fds[0];
+    caller_ = fds[1];
+  }
+  void TearDown() override {
+    line_.reset();
+    if (door_ >= 0) ::close(door_);
+    if (caller_ >= 0) ::close(caller_);
+  }
+
+  void OpenLine(bool telnet) {
+    line_ = MakeDescriptorLine(door_, door_, telnet);
+    std::string problem;
+    ASSERT_TRUE(line_->Open(problem)) << problem;
+  }
+
+  void CallerSends(const std::vector<std::uint8_t>& bytes) {
+    ASSERT_EQ(::write(caller_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // What has reached the caller so far.
+  std::vector<std::uint8_t> CallerReads() {
+    std::vector<std::uint8_t> got;
+    std::uint8_t buffer[4096];
+    while (::poll(std::vector<pollfd>{{caller_, POLLIN, 0}}.data(), 1, 0) > 0) {
+      const ssize_t n = ::read(caller_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.insert(got.end(), buffer, buffer + n);
+    }
+    return got;
+  }
+
+  void Send(std::string_view text) {
+    for (const char c : text) ASSERT_TRUE(line_->Transmit(static_cast<std::uint8_t>(c)));
+  }
+
+  int door_ = -1;
+  int caller_ = -1;
+  std::unique_ptr<Line> line_;
+};
+
+TEST_F(SocketLine, CarrierIsPresentWhileTheCallerIsThere) {
+  OpenLine(false);
+  const LineStatus status = line_->Status();
+  EXPECT_TRUE(status.carrier);
+  EXPECT_FALSE(status.inputReady);
+  EXPECT_TRUE(status.outputEmpty);
+}
+
+TEST_F(SocketLine, BytesGoBothWaysUnchanged) {
+  OpenLine(false);
+  Send("Hi\xff\r\n");
+  EXPECT_TRUE(line_->Status().outputEmpty);
+  const std::vector<std::uint8_t> expected = {'H', 'i', 0xFF, '\r', '\n'};
+  EXPECT_EQ(CallerReads(), expected);
+  CallerSends({'y', 0xFF, '\r', 0});
+  ASSERT_TRUE(line_->Status().inputReady);
+  std::vector<std::uint8_t> got;
+  while (const auto c = line_->Receive()) got.push_back(*c);
+  EXPECT_EQ(got, (std::vector<std::uint8_t>{'y', 0xFF, '\r', 0}));
+}
+
+TEST_F(SocketLine, CallerHangingUpIsALostCarrierForGood) {
+  OpenLine(false);
+  ::close(caller_);
+  caller_ = -1;
+  EXPECT_FALSE(line_->Status().carrier);
+  // Sending into a line whose peer is gone neither kills the process nor
+  // stalls the door: the byte is taken and thrown away.
+  EXPECT_TRUE(line_->Transmit('x'));
+  const LineStatus status = line_->Status();
+  EXPECT_FALSE(status.carrier);
+  EXPECT_TRUE(status.outputEmpty);
+}
+
+TEST_F(SocketLine, WriteToAResetPeerIsALostCarrier) {
+  OpenLine(false);
+  ::shutdown(caller_, SHUT_RD);
+  // The caller reads no more; the door's write fails with EPIPE.
+  for (int i = 0; i < 10 && line_->Status().carrier; ++i) line_->Transmit('x');
+  EXPECT_FALSE(line_->Status().carrier);
+}
+
+TEST_F(SocketLine, LoweringDtrHangsUp) {
+  OpenLine(false);
+  line_->SetDtr(false);
+  door_ = -1;  // the line has closed it
+  EXPECT_FALSE(line_->Status().carrier);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(::read(caller_, &byte, 1), 0) << "the caller sees the end of the connection";
+  // Raising it again does not bring the caller back.
+  line_->SetDtr(true);
+  EXPECT_FALSE(line_->Status().carrier);
+}
+
+TEST_F(SocketLine, FullOutputBufferRefusesUntilTheKernelTakesMore) {
+  int small = 4096;
+  ASSERT_EQ(::setsockopt(door_, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  OpenLine(false);
+  std::size_t taken = 0;
+  while (line_->Transmit('z')) {
+    ++taken;
+    ASSERT_LT(taken, 10'000'000U) << "the output never filled";
+  }
+  LineStatus status = line_->Status();
+  EXPECT_FALSE(status.outputEmpty);
+  EXPECT_FALSE(status.outputRoom);
+  EXPECT_TRUE(status.carrier);
+  // The caller reads; the queue drains into the kernel as it accepts bytes.
+  std::size_t read = 0;
+  while (read < taken) {
+    const std::vector<std::uint8_t> got = CallerReads();
+    read += got.size();
+    line_->Status();
+    if (got.empty()) ::poll(nullptr, 0, 1);
+  }
+  EXPECT_EQ(read, taken);
+  EXPECT_TRUE(line_->Status().outputEmpty);
+  EXPECT_TRUE(line_->Transmit('z'));
+}
+
+TEST_F(SocketLine, PurgedOutputIsNeverSent) {
+  int small = 4096;
+  ASSERT_EQ(::setsockopt(door_, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  OpenLine(false);
+  while (line_->Transmit('z')) {
+  }
+  line_->PurgeOutput();
+  EXPECT_TRUE(line_->Status().outputEmpty);
+}
+
+TEST_F(SocketLine, DescriptorIsBlockingAgainWhenTheLineGoes) {
+  const int before = ::fcntl(door_, F_GETFL);
+  OpenLine(false);
+  EXPECT_NE(::fcntl(door_, F_GETFL) & O_NONBLOCK, 0);
+  line_.reset();
+  EXPECT_EQ(::fcntl(door_, F_GETFL), before);
+}
+
+TEST(DescriptorLine, ClosedDescriptorDoesNotOpen) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  auto line = MakeDescriptorLine(fds[0], fds[0], false);
+  std::string problem;
+  EXPECT_FALSE(line->Open(problem));
+  EXPECT_EQ(problem, "descriptor " + std::to_string(fds[0]) + " is not open");
+}
+
+TEST_F(SocketLine, TelnetLineOffersItsOptionsAndFiltersBothWays) {
+  OpenLine(true);
+  using telnet::kIac;
+  EXPECT_EQ(CallerReads(), (std::vector<std::uint8_t>{kIac, telnet::kWill, telnet::kEcho, kIac,
+                                                      telnet::kWill, telnet::kSuppressGoAhead}));
+  Send("a\xff");
+  line_->Status();
+  EXPECT_EQ(CallerReads(), (std::vector<std::uint8_t>{'a', 0xFF, 0xFF}));
+  // The client's negotiation is answered, its Enter arrives as one CR.
+  CallerSends({kIac, telnet::kDo, 24, 'y', '\r', '\n'});
+  line_->Status();
+  std::vector<std::uint8_t> got;
+  while (const auto c = line_->Receive()) got.push_back(*c);
+  EXPECT_EQ(got, (std::vector<std::uint8_t>{'y', '\r'}));
+  EXPECT_EQ(CallerReads(), (std::vector<std::uint8_t>{kIac, telnet::kWont, 24}));
+}
+
+TEST_F(SocketLine, TelnetOffersSurviveThePurgeOfTheOpening) {
+  line_ = MakeDescriptorLine(door_, door_, true);
+  std::string problem;
+  ASSERT_TRUE(line_->Open(problem));
+  line_->PurgeOutput();  // as the port's opening does right after initialising
+  line_->PurgeInput();
+  EXPECT_EQ(CallerReads().size(), 6U);
+}
+
+TEST_F(SocketLine, PurgedInputStillAnswersNegotiations) {
+  OpenLine(true);
+  CallerReads();
+  CallerSends({'x', telnet::kIac, telnet::kWill, 24, 'y'});
+  ::poll(nullptr, 0, 5);
+  line_->PurgeInput();
+  EXPECT_FALSE(line_->Receive().has_value());
+  line_->Status();
+  EXPECT_EQ(CallerReads(), (std::vector<std::uint8_t>{telnet::kIac, telnet::kDont, 24}));
+}
+
+}  // namespace
+}  // namespace dovian::platform::posix
