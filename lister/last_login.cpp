@@ -65,9 +65,9 @@ bool IsFirstVisit(const dovian::UserRecord& caller) {
   return caller.lastCall == 0;
 }
 
-// A year before 1980 (a damaged record: 0 is the first visit, tested before
-// this) or after this year (a last call in the future) means the record
-// cannot be trusted to say which files are new.
+// A year before 1980, the first year a DOS clock can hold (a damaged record,
+// or a date text that did not read), or after this year (a last call in the
+// future) means the record cannot be trusted to say which files are new.
 bool IsWrongYear(std::uint16_t lastCallYear, std::uint16_t currentYear) {
   return lastCallYear < kFirstPlausibleYear || lastCallYear > currentYear;
 }
@@ -82,6 +82,8 @@ void AskLastLogin(dovian::Door& door, ListerState& state) {
   WriteLine(door);
   Colour(door, 15);
 
+  // The first-visit test comes before the year test: a last call of 0 is
+  // 1 January 1970, which the year test would take for a damaged record.
   if (IsFirstVisit(state.caller)) {
     WriteLine(door, "Since this is your first visit, all files are new.");
     EndList(door, state);

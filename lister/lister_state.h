@@ -4,8 +4,10 @@
 // reads and writes it explicitly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "door/packed_time.h"
 #include "door/prm_file.h"
