@@ -195,10 +195,11 @@ std::string TextRuntime::ReadLine(TextDevice& device, std::size_t maxLength, IoC
 
 std::uint8_t TextRuntime::ReadChar(TextDevice& device, IoCheck check, std::source_location where) {
   std::uint8_t c = kCtrlZ;
-  if (StartRead(device) && PeekChar(device, c)) {
-    // Ctrl-Z is the end of the text: it stays for the next read.
-    if (c != kCtrlZ) ++device.bufferPos;
-  }
+  // A Ctrl-Z byte in the buffer is taken like any other. Left in place it
+  // would be read again and again without the device ever being asked: a
+  // caller's Ctrl-Z at a key prompt would answer every later key read and
+  // never let a hang-up be seen. Line reads and Eof still stop at it.
+  if (StartRead(device) && PeekChar(device, c)) ++device.bufferPos;
   EndStatement(device, check, where);
   return c;
 }

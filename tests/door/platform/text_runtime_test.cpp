@@ -316,6 +316,22 @@ TEST_F(TextRuntimeTest, ALineReadThatMeetsTheEndOfInputDoesNotSwallowTheNextLine
   EXPECT_EQ(runtime.ReadLine(device, 80), "next");
 }
 
+// A key read of the caller's line hands over the key, CR and LF; the
+// key may be Ctrl-Z. Were it left in the buffer, every later key read
+// would answer it again without asking the line, and a "Press Enter"
+// wait would spin for ever, blind to a hang-up.
+TEST_F(TextRuntimeTest, ACtrlZTypedAtAKeyPromptIsReadOnceAndTheNextKeyIsWaitedFor) {
+  script.reads.push_back({"\x1a\r\n", 0});
+  script.reads.push_back({"y\r\n", 0});
+  TextDevice device = ScriptedInput(script);
+  EXPECT_EQ(runtime.ReadChar(device), kCtrlZ);
+  runtime.SkipLine(device);
+  EXPECT_EQ(runtime.ReadChar(device), 'y');
+  runtime.SkipLine(device);
+  EXPECT_EQ(script.calls,
+            (std::vector<std::string>{"transfer", "flush", "flush", "transfer", "flush", "flush"}));
+}
+
 TEST_F(TextRuntimeTest, SkipLineSkipsThroughCrAndOneLf) {
   script.reads.push_back({"abc\r\ndef\r\n", 0});
   TextDevice device = ScriptedInput(script);
@@ -390,7 +406,9 @@ TEST_F(TextRuntimeTest, EofIsTheEndOfTheFileOrACtrlZ) {
     std::vector<std::string> read;
     while (!runtime.Eof(device)) read.push_back(runtime.ReadLine(device, 255));
     EXPECT_EQ(read, c.lines);
-    EXPECT_EQ(runtime.ReadChar(device), kCtrlZ);
+    // A line read stops at the mark and leaves it: the end stays the end.
+    EXPECT_EQ(runtime.ReadLine(device, 255), "");
+    EXPECT_TRUE(runtime.Eof(device));
     runtime.Close(device);
   }
 }
