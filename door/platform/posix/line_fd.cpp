@@ -87,7 +87,8 @@ class DescriptorLine final : public Line {
     status.carrier = !hungUp_;
     status.inputReady = !input_.empty();
     status.outputEmpty = output_.empty() && control_.empty();
-    status.outputRoom = output_.room() >= 2;
+    // A telnet line may need two bytes for one character (IAC doubled).
+    status.outputRoom = output_.room() >= (telnet_ ? 2U : 1U);
     return status;
   }
 
