@@ -1,0 +1,158 @@
+// One full run of the door on the simulated machine, made to be faulted:
+// a board in the first command-line form (the parameter file names the
+// user-file directory), a list of three blocks with enough new entries to
+// page three times, an activity log that already holds an earlier caller's
+// lines, and a caller who answers every prompt. The checks every faulted
+// run must pass live here too: the log holds only whole lines, the board's
+// files are as they were, and the run ended within a bound of virtual time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/date_time.h"
+#include "lister/run_lister.h"
+#include "tests/sim/run_door.h"
+#include "tests/sim/sim_machine.h"
+#include "tools/boardkit/file_list.h"
+#include "tools/boardkit/prm_builder.h"
+#include "tools/boardkit/user_files.h"
+
+namespace tembrel::hardening {
+
+using namespace std::chrono_literals;
+
+inline constexpr std::string_view kPrmName = "BBS.PRM";
+inline constexpr std::string_view kListName = "FILES.LST";
+inline constexpr std::string_view kLogName = "OPUS.LOG";
+inline constexpr std::string_view kUserName = "C:\\OPUS\\LastUs00.DAT";
+inline constexpr std::string_view kDatePrompt = "Enter Date to change [dd-mm-yy] or <CR> : ";
+inline constexpr std::string_view kMorePrompt = "More [Y/n] : ";
+inline constexpr std::string_view kEnterPrompt = "Press Enter";
+// The clean run's "More" prompts: 3 blocks of 3 title lines and 20 new
+// entries each make 69 counted lines, with prompts after 22, 45 and 68.
+inline constexpr int kPages = 3;
+inline constexpr int kNewPerBlock = 20;
+// The library's time-out as the program sets it.
+inline constexpr auto kTimeout = 120s;
+// No faulted run may take longer than one time-out and a little.
+inline constexpr auto kRunBound = kTimeout + 10s;
+
+// The earlier caller's lines, which no run may disturb.
+inline const std::string kEarlierLog =
+    "+ 31 Mar 23:58:01 TEMBREL Ann Smith: start.\r\n"
+    "- 31 Mar 23:59:30 TEMBREL Ann Smith: Normal ending.\r\n";
+
+inline std::string BoardList() {
+  boardkit::FileList list;
+  const char* const areas[] = {"Utilities", "Games", "Pictures"};
+  int n = 0;
+  for (const char* area : areas) {
+    list.Area("Area", area);
+    list.Entry("OLD" + std::to_string(++n) + ".ZIP", 1000, "03-30-91", "Before the last call");
+    for (int i = 0; i < kNewPerBlock; ++i) {
+      ++n;
+      list.Entry("NEW" + std::to_string(n) + ".ZIP", 20000u + static_cast<std::uint32_t>(n),
+                 i % 2 == 0 ? "04-02-91" : "03/04/91",
+                 "A new file with a description long enough to go on over a second line");
+    }
+    list.Separator();
+  }
+  list.End("Total files: 63");
+  return list.Text();
+}
+
+class FaultBoard {
+ public:
+  FaultBoard() {
+    dovian::Calendar calendar;
+    Put(kPrmName,
+        boardkit::PrmFileBytes({.texts = {{boardkit::kPrmSystemPathEntry, "C:\\OPUS\\"}}}));
+    Put(kUserName,
+        boardkit::OpusUserRecord(
+            {.name = "John Doe", .lastCall = calendar.DateTimeToSeconds({1991, 4, 1, 9, 3, 7})}));
+    Put(kListName, boardkit::ToBytes(BoardList()));
+    Put(kLogName, boardkit::ToBytes(kEarlierLog));
+    Line().SetCarrier(true);
+  }
+
+  sim::SimPort& Line() { return m.fossil.Port(0); }
+
+  // The caller gives a date at the prompt, goes on at every page and
+  // presses Enter at the end, each as soon as the door asks.
+  void AnswerEveryPrompt() {
+    Line().When(kDatePrompt, "01-04-91\r");
+    for (int i = 0; i < kPages; ++i) Line().When(kMorePrompt, "y");
+    Line().When(kEnterPrompt, "\r");
+  }
+
+  sim::RunResult Run() {
+    return sim::RunDoor(m, [](dovian::Door& door) {
+      const std::vector<std::string> arguments{std::string(kListName), std::string(kLogName)};
+      RunLister(door, arguments);
+    });
+  }
+
+  // The lines the run added to the log, each with its time stamp taken
+  // out ('+ TEMBREL John Doe: start.'). Fails the test for a torn line:
+  // one without its CR LF, without its stamp, or longer than 80.
+  std::vector<std::string> NewLogLines() {
+    const std::string log = m.files.Text(kLogName);
+    EXPECT_TRUE(log.starts_with(kEarlierLog)) << "the earlier lines were disturbed";
+    std::vector<std::string> lines;
+    if (!log.starts_with(kEarlierLog)) return lines;
+    const std::string added = log.substr(kEarlierLog.size());
+    EXPECT_TRUE(added.empty() || added.ends_with("\r\n")) << "torn last line: " << added;
+    static const std::regex kStamped(R"([-+! ] \d\d [A-Z][a-z][a-z] [ \d]\d:\d\d:\d\d .*)");
+    std::size_t at = 0;
+    while (at < added.size()) {
+      std::size_t end = added.find("\r\n", at);
+      if (end == std::string::npos) end = added.size();
+      const std::string line = added.substr(at, end - at);
+      EXPECT_LE(line.size(), 80u) << line;
+      EXPECT_TRUE(std::regex_match(line, kStamped)) << "torn line: " << line;
+      EXPECT_EQ(line.find_first_of("\r\n\x1A"), std::string::npos) << line;
+      lines.push_back(line.size() >= 18 ? line.substr(0, 2) + line.substr(18) : line);
+      at = end + 2;
+    }
+    return lines;
+  }
+
+  // The files the door only reads are byte for byte as the board left
+  // them, and no other file appeared.
+  void ExpectBoardUntouched() {
+    for (const auto& [name, bytes] : original_) {
+      EXPECT_EQ(m.files.Contents(name), bytes) << name << " changed";
+    }
+    EXPECT_EQ(m.files.FileNames().size(), original_.size() + 1) << "a file appeared";
+    EXPECT_EQ(m.files.OpenFiles(), 0) << "a file was left open";
+  }
+
+  void ExpectWithinBound() {
+    EXPECT_LE(m.clock.Elapsed(), std::chrono::duration_cast<sim::Nanos>(kRunBound));
+  }
+
+  sim::SimMachine m;
+
+ private:
+  void Put(std::string_view name, const boardkit::Bytes& bytes) {
+    m.files.PutFile(name, bytes);
+    if (name != kLogName) original_[std::string(name)] = bytes;
+  }
+
+  std::map<std::string, boardkit::Bytes> original_;
+};
+
+// The log lines of the ends a faulted run may come to, stamps taken out.
+inline const std::string kStartLine = "+ TEMBREL John Doe: start.";
+inline const std::string kFoundLine = "  TEMBREL John Doe: 60 files found.";
+inline const std::string kNormalEndLine = "- TEMBREL John Doe: Normal ending.";
+
+}  // namespace tembrel::hardening
