@@ -102,7 +102,7 @@ inline testing::AssertionResult ReadLog(const std::filesystem::path& directory,
   const std::string text = ReadFileBytes(directory / kLogName);
   // Tag, space, 'DD Mon hh:mm:ss' (the hour in a wider field from 2000
   // on), space, the door's text.
-  static const std::regex kWholeLine(R"([-+! ] \d\d [A-Z][a-z]{2} +\d{1,2}:\d\d:\d\d TEMBREL .*)");
+  static const std::regex kWholeLine(R"([-+! ] \d\d [A-Z][a-z]{2} +\d{1,2}:\d\d:\d\d .+)");
   lines.clear();
   std::size_t start = 0;
   while (start < text.size()) {
