@@ -19,7 +19,7 @@ namespace {
 
 // Large enough that a sequential read of a 2 GB file list is a few tens of
 // thousands of system calls, small enough to be nothing beside the program.
-constexpr std::size_t kReadBufferSize = 64 * 1024;
+constexpr std::size_t kReadBufferSize = std::size_t{64} * 1024;
 
 // An open file. Positions are kept here and every transfer names its offset
 // (pread/pwrite), so the read buffer can never disagree with the kernel's

@@ -20,7 +20,7 @@ namespace {
 
 // How much a purge of the input reads and throws away at most, so that a
 // peer sending without pause cannot keep the purge going for ever.
-constexpr std::size_t kPurgeLimit = 64 * 1024;
+constexpr std::size_t kPurgeLimit = std::size_t{64} * 1024;
 
 class DescriptorLine final : public Line {
  public:

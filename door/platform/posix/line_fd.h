@@ -6,6 +6,8 @@
 //     drops its DTR signal, and a descriptor above 2 is closed (0 to 2 stay
 //     open, so that nothing else of the process gets their numbers).
 //     Raising it again changes nothing: the caller is gone.
+//   A terminal as the line (a pty or tty handed down) is set raw at the
+//     opening, so bytes pass unchanged both ways; it is put back at exit.
 //   Rate and flow control: accepted, nothing changes.
 //   Output empty: every byte has been handed to the kernel.
 //   After a hang-up, bytes to send are taken and thrown away, as a driver

@@ -32,7 +32,8 @@ void Write(int fd, std::string_view bytes) {
 }
 
 MATCHER_P2(IsKey, character, scanCode, "") {
-  return arg.character == character && arg.scanCode == scanCode;
+  return arg.character == static_cast<std::uint8_t>(character) &&
+         arg.scanCode == static_cast<std::uint8_t>(scanCode);
 }
 
 class PipedKeyboard : public ::testing::Test {
