@@ -1,0 +1,150 @@
+// How fast the door walks a file list, measured against the floor any
+// reader of the same bytes has: one pass that finds every line end with
+// memchr. Both run in the same benchmark, one after the other on the same
+// file (warm in the page cache), so the figure to read is the ratio, not a
+// time that depends on how busy the machine is.
+//
+//   BM_ScanNothingNew: a 200 MB list in which no entry is new, the case of
+//     a caller who looks every day. Goal: scan_vs_split at most 3.
+//   BM_ScanEveryEntryNew: a list in which every entry is new, shown on a
+//     console that throws the bytes away, so what is left is the door's own
+//     work per entry (columns, colours, pager). Read ns_per_entry.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/bench_board.h"
+#include "bench/support/bench_machine.h"
+#include "lister/file_list_scan.h"
+#include "lister/lister_state.h"
+
+namespace {
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+double Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A generated list in a temporary directory, kept for the whole run.
+struct GeneratedList {
+  bench::TempDir dir;
+  std::filesystem::path path;
+  bench::ListFacts facts;
+  bool ok = false;
+
+  explicit GeneratedList(const bench::ListShape& shape) {
+    path = dir.path() / std::string(bench::kListName);
+    ok = dir.ok() && bench::FreeBytes(dir.path()) > shape.targetBytes + 256 * kMiB &&
+         bench::WriteFileList(path, shape, facts);
+  }
+};
+
+// The baseline: every line end of the file found with memchr, the file
+// read in the same 64 KiB pieces the door's file layer reads. Answers the
+// number of lines, so that the work cannot be left out.
+std::uint64_t BareLineSplit(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::vector<char> buffer(64 * 1024);
+  std::uint64_t lines = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got <= 0) break;
+    const char* at = buffer.data();
+    const char* end = at + got;
+    while (const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at))) {
+      ++lines;
+      at = static_cast<const char*>(found) + 1;
+    }
+  }
+  ::close(fd);
+  return lines;
+}
+
+// One ScanFileList over `path` on a machine with the real file system and a
+// console that counts the bytes away. Answers the entries shown, or -1 when
+// the program ended instead of returning.
+std::int32_t Scan(const std::filesystem::path& path, std::size_t prompts) {
+  bench::SinkMachine machine;
+  // Enough answers for every "More" prompt the listing can bring.
+  machine.AnswerPrompts(prompts);
+  dovian::Door door(machine.Machine());
+  tembrel::ListerState state;
+  state.listFileName = path.string();
+  state.logFileName = (path.parent_path() / std::string(bench::kLogName)).string();
+  state.lastLoginPacked = bench::CallerThreshold();
+  const bool ended = machine.Run([&] {
+    door.LibraryStartup();
+    tembrel::ScanFileList(door, state);
+  });
+  return ended ? -1 : state.filesShown;
+}
+
+void BM_ScanNothingNew(benchmark::State& state) {
+  static GeneratedList list({.targetBytes = 200 * kMiB, .areas = 4, .allNew = false});
+  if (!list.ok) {
+    state.SkipWithError("cannot write the 200 MB list (disk space?)");
+    return;
+  }
+  BareLineSplit(list.path);  // into the page cache
+  double split = 0;
+  double scan = 0;
+  for (auto _ : state) {
+    double start = Now();
+    benchmark::DoNotOptimize(BareLineSplit(list.path));
+    split += Now() - start;
+    start = Now();
+    const std::int32_t shown = Scan(list.path, 0);
+    scan += Now() - start;
+    if (shown != 0) state.SkipWithError("the list was meant to have no new entry");
+  }
+  const double bytes =
+      static_cast<double>(list.facts.bytes) * static_cast<double>(state.iterations());
+  state.counters["scan_vs_split"] = scan / split;
+  state.counters["scan_MBps"] = bytes / scan / 1e6;
+  state.counters["split_MBps"] = bytes / split / 1e6;
+  state.counters["list_MB"] = static_cast<double>(list.facts.bytes) / 1e6;
+}
+BENCHMARK(BM_ScanNothingNew)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScanEveryEntryNew(benchmark::State& state) {
+  static GeneratedList list({.targetBytes = 20 * kMiB, .areas = 4, .allNew = true});
+  if (!list.ok) {
+    state.SkipWithError("cannot write the list");
+    return;
+  }
+  BareLineSplit(list.path);
+  const std::size_t prompts = static_cast<std::size_t>(list.facts.entries / 20 + 10);
+  double split = 0;
+  double scan = 0;
+  for (auto _ : state) {
+    double start = Now();
+    benchmark::DoNotOptimize(BareLineSplit(list.path));
+    split += Now() - start;
+    start = Now();
+    const std::int32_t shown = Scan(list.path, prompts);
+    scan += Now() - start;
+    if (static_cast<std::uint64_t>(shown) != list.facts.entries) {
+      state.SkipWithError("not every entry was shown");
+    }
+  }
+  const double runs = static_cast<double>(state.iterations());
+  const double entries = static_cast<double>(list.facts.entries) * runs;
+  state.counters["ns_per_entry"] = scan / entries * 1e9;
+  state.counters["split_ns_per_line"] =
+      split / (static_cast<double>(list.facts.lines) * runs) * 1e9;
+  state.counters["entries"] = static_cast<double>(list.facts.entries);
+}
+BENCHMARK(BM_ScanEveryEntryNew)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

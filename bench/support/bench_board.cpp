@@ -1,0 +1,169 @@
+#include "bench/support/bench_board.h"
+
+#include <stdlib.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include "door/date_time.h"
+#include "door/user_record.h"
+#include "tools/boardkit/board_files.h"
+#include "tools/boardkit/file_list.h"
+#include "tools/boardkit/prm_builder.h"
+#include "tools/boardkit/user_files.h"
+
+namespace bench {
+namespace {
+
+constexpr dovian::DateTime kLastCall{1991, 4, 1, 9, 3, 7};
+
+// Entries in one piece of a generated area; a separator after every group.
+constexpr int kPieceEntries = 200;
+constexpr int kGroupEntries = 25;
+
+// Descriptions of several lengths: most fit the 46-character column, some
+// go on, word by word, on continuation lines, as a real list's do.
+constexpr std::string_view kDescriptions[] = {
+    "Archive utility",
+    "A shareware game with sound card support",
+    "Text editor for programmers, with macros, syntax colours and a file manager built in",
+    "Fonts",
+    "Offline mail reader for QWK packets, with a built-in archiver shell and a phone book",
+    "Virus scanner, signatures of this month",
+};
+
+// One piece of area entries: old dates (before the caller's last call) or
+// new ones, in both date forms.
+struct Piece {
+  std::string text;
+  std::uint64_t lines = 0;
+  std::uint64_t entries = 0;
+};
+
+Piece MakePiece(bool allNew) {
+  boardkit::FileList list;
+  for (int i = 0; i < kPieceEntries; ++i) {
+    const int day = 1 + i % 28;
+    const int month = allNew ? 5 + i % 7 : 1 + i % 12;
+    const int year = allNew ? 1991 : 1989 + i % 2;
+    const std::string date = i % 2 == 0 ? boardkit::MonthFirstDate(year, month, day)
+                                        : boardkit::DayFirstDate(year, month, day);
+    const std::size_t which = static_cast<std::size_t>(i) % std::size(kDescriptions);
+    list.Entry("FILE" + std::to_string(1000 + i) + ".ZIP", 1000U + static_cast<unsigned>(i) * 977U,
+               date, kDescriptions[which]);
+    if ((i + 1) % kGroupEntries == 0) list.Separator();
+  }
+  Piece piece;
+  piece.text = list.Text();
+  piece.lines = static_cast<std::uint64_t>(std::count(piece.text.begin(), piece.text.end(), '\n'));
+  piece.entries = kPieceEntries;
+  return piece;
+}
+
+std::uint64_t LinesOf(std::string_view text) {
+  return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Builds the list piece by piece and hands each piece to `emit`.
+template <typename Emit>
+bool BuildList(const ListShape& shape, ListFacts& facts, Emit emit) {
+  facts = {};
+  const Piece piece = MakePiece(shape.allNew);
+  const int areas = std::max(shape.areas, 1);
+  const std::uint64_t perArea = shape.targetBytes / static_cast<std::uint64_t>(areas);
+  auto put = [&](std::string_view text) {
+    facts.bytes += text.size();
+    facts.lines += LinesOf(text);
+    return emit(text);
+  };
+  for (int a = 0; a < areas; ++a) {
+    const std::string head =
+        boardkit::FileList().Area("AREA" + std::to_string(a + 1), "Uploads of every kind").Text();
+    if (!put(head)) return false;
+    std::uint64_t written = head.size();
+    do {
+      if (!put(piece.text)) return false;
+      facts.entries += piece.entries;
+      written += piece.text.size();
+    } while (written < perArea);
+  }
+  return put(boardkit::FileList().End("Total files: " + std::to_string(facts.entries)).Text());
+}
+
+}  // namespace
+
+std::vector<std::string> DoorArguments() {
+  return {std::string(kListName), std::string(kLogName)};
+}
+
+dovian::PackedTime CallerThreshold() {
+  return dovian::PackTime(kLastCall);
+}
+
+boardkit::Bytes PrmFile() {
+  // Every text empty: the user file is looked for in the board's own
+  // directory, on port 0 (COM1), task 0.
+  return boardkit::PrmFileBytes({});
+}
+
+boardkit::Bytes CallerRecord() {
+  dovian::Calendar calendar;
+  boardkit::OpusUser user;
+  user.name = "John Doe";
+  user.userFlags = dovian::kUserFlagAnsi;
+  user.lastCall = calendar.DateTimeToSeconds(kLastCall);
+  return boardkit::OpusUserRecord(user);
+}
+
+bool WriteBoard(const std::filesystem::path& directory) {
+  return boardkit::WriteBoardFile(directory / "BBS.PRM", PrmFile()) &&
+         boardkit::WriteBoardFile(directory / "LastUs00.DAT", CallerRecord());
+}
+
+bool PutBoard(dovian::platform::FileSystem& files, std::span<const std::uint8_t> list) {
+  return boardkit::WriteBoardFile(files, "BBS.PRM", PrmFile()) == 0 &&
+         boardkit::WriteBoardFile(files, "LastUs00.DAT", CallerRecord()) == 0 &&
+         boardkit::WriteBoardFile(files, std::string(kListName), list) == 0;
+}
+
+std::string FileListText(const ListShape& shape, ListFacts* facts) {
+  std::string text;
+  ListFacts counted;
+  BuildList(shape, counted, [&](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  if (facts != nullptr) *facts = counted;
+  return text;
+}
+
+bool WriteFileList(const std::filesystem::path& path, const ListShape& shape, ListFacts& facts) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  const bool built = BuildList(shape, facts, [&](std::string_view piece) {
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    return static_cast<bool>(out);
+  });
+  out.close();
+  return built && static_cast<bool>(out);
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tembrel-bench.XXXXXX").string();
+  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+std::uint64_t FreeBytes(const std::filesystem::path& path) {
+  struct statvfs info {};
+  if (::statvfs(path.c_str(), &info) != 0) return 0;
+  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+}  // namespace bench

@@ -1,0 +1,102 @@
+// The built door run the way a board runs it, for the process-level
+// measures: started in the board's directory with FOSSIL=0=fd:3, the
+// caller at the other end of a socketpair on descriptor 3, the console on
+// pipes held here (a keyboard on which nobody types, a screen that is read
+// and thrown away). Every byte that reaches the caller is kept with the
+// moment it arrived, so a measure can say when a text was on the caller's
+// screen. Times are seconds of the monotonic clock, the clock the door's
+// own tick is counted from.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace bench {
+
+// Seconds of the monotonic clock.
+double MonotonicSeconds();
+
+// How a door process ended.
+struct DoorEnd {
+  int waitStatus = 0;
+  rusage usage{};
+
+  bool ExitedWith(int status) const;
+  double CpuSeconds() const;
+  // Peak resident size in KiB.
+  long PeakKiB() const { return usage.ru_maxrss; }
+};
+
+class DoorRun {
+ public:
+  // Starts the door in `directory` with `arguments`.
+  DoorRun(const std::filesystem::path& directory, const std::vector<std::string>& arguments);
+  // A door still running is killed.
+  ~DoorRun();
+  DoorRun(const DoorRun&) = delete;
+  DoorRun& operator=(const DoorRun&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // The moment just before the process was started.
+  double startTime() const { return startTime_; }
+
+  // Waits until `text` has reached the caller after the end of the last
+  // match; answers the moment its last byte arrived. Nothing when the
+  // deadline passed or the line ended first.
+  std::optional<double> WaitFor(std::string_view text, double timeoutSeconds);
+  // Waits for whichever of `texts` comes first after the last match;
+  // answers its index and sets `at` to the moment it was complete.
+  std::optional<std::size_t> WaitForAny(const std::vector<std::string_view>& texts,
+                                        double timeoutSeconds, double& at);
+  // The moment the first byte reached the caller.
+  std::optional<double> WaitForFirstByte(double timeoutSeconds);
+  // The caller types `bytes`.
+  bool Send(std::string_view bytes);
+
+  // The door's CPU time so far (user and system), from the kernel's
+  // scheduler statistics; nothing when they cannot be read.
+  std::optional<double> CpuSecondsSoFar() const;
+
+  // Waits for the door to end; nothing at the deadline.
+  std::optional<DoorEnd> Wait(double timeoutSeconds);
+  // Ends the door with SIGTERM (the board's "stop now") and reaps it.
+  std::optional<DoorEnd> Stop();
+
+  // The line's bytes and the door's console, for reports.
+  std::string LineText() const;
+  std::string ScreenTail() const;
+
+ private:
+  void ReadLoop();
+
+  pid_t pid_ = -1;
+  double startTime_ = 0;
+  int caller_ = -1;    // our end of the socketpair
+  int keyboard_ = -1;  // write end of the door's standard input
+  int screen_ = -1;    // read end of the door's standard output and error
+  int wake_[2] = {-1, -1};
+  std::thread reader_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::string line_;
+  // End offset in line_ and arrival moment of each piece received.
+  std::vector<std::pair<std::size_t, double>> arrivals_;
+  std::size_t cursor_ = 0;
+  bool lineEnded_ = false;
+  std::string screenTail_;
+  std::optional<DoorEnd> end_;
+};
+
+}  // namespace bench
