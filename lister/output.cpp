@@ -4,11 +4,11 @@
 
 namespace tembrel {
 
-void Write(dovian::Door& door, std::string_view text, std::source_location where) {
+void Write(dovian::Door& door, std::string_view text, dovian::platform::CodeLocation where) {
   door.runtime.Write(door.runtime.Output(), text, dovian::platform::IoCheck::kOn, where);
 }
 
-void WriteLine(dovian::Door& door, std::string_view text, std::source_location where) {
+void WriteLine(dovian::Door& door, std::string_view text, dovian::platform::CodeLocation where) {
   door.runtime.WriteLine(door.runtime.Output(), text, dovian::platform::IoCheck::kOn, where);
 }
 

@@ -113,6 +113,12 @@ bool TextRuntime::PeekChar(TextDevice& device, std::uint8_t& c, bool refill) {
 
 void TextRuntime::PutChar(TextDevice& device, std::uint8_t c) {
   if (pending_ != 0) return;
+  // A device whose transfer left its buffer full would otherwise be
+  // written past its end.
+  if (device.bufferPos >= device.buffer.size()) {
+    pending_ = kDiskWriteError;
+    return;
+  }
   device.buffer[device.bufferPos++] = c;
   if (device.bufferPos >= device.bufferSize) SetIoResult(device.transfer(device));
 }
@@ -130,7 +136,7 @@ void TextRuntime::SkipToLineEnd(TextDevice& device) {
   if (PeekChar(device, c, !device.name.empty()) && c == kLf) ++device.bufferPos;
 }
 
-void TextRuntime::EndStatement(TextDevice& device, IoCheck check, std::source_location where) {
+void TextRuntime::EndStatement(TextDevice& device, IoCheck check, CodeLocation where) {
   if (pending_ == 0 && device.flush && device.mode != kModeClosed) {
     SetIoResult(device.flush(device));
   }
@@ -140,7 +146,7 @@ void TextRuntime::EndStatement(TextDevice& device, IoCheck check, std::source_lo
 // --- Text statements -------------------------------------------------------
 
 void TextRuntime::Write(TextDevice& device, std::string_view text, IoCheck check,
-                        std::source_location where) {
+                        CodeLocation where) {
   if (StartWrite(device)) {
     for (const char ch : text) {
       if (pending_ != 0) break;
@@ -151,7 +157,7 @@ void TextRuntime::Write(TextDevice& device, std::string_view text, IoCheck check
 }
 
 void TextRuntime::WriteLine(TextDevice& device, std::string_view text, IoCheck check,
-                            std::source_location where) {
+                            CodeLocation where) {
   if (StartWrite(device)) {
     for (const char ch : text) {
       if (pending_ != 0) break;
@@ -164,7 +170,7 @@ void TextRuntime::WriteLine(TextDevice& device, std::string_view text, IoCheck c
 }
 
 std::string TextRuntime::ReadLine(TextDevice& device, std::size_t maxLength, IoCheck check,
-                                  std::source_location where) {
+                                  CodeLocation where) {
   std::string line;
   if (StartRead(device)) {
     std::uint8_t c = 0;
@@ -193,7 +199,7 @@ std::string TextRuntime::ReadLine(TextDevice& device, std::size_t maxLength, IoC
   return line;
 }
 
-std::uint8_t TextRuntime::ReadChar(TextDevice& device, IoCheck check, std::source_location where) {
+std::uint8_t TextRuntime::ReadChar(TextDevice& device, IoCheck check, CodeLocation where) {
   std::uint8_t c = kCtrlZ;
   // A Ctrl-Z byte in the buffer is taken like any other. Left in place it
   // would be read again and again without the device ever being asked: a
@@ -204,12 +210,12 @@ std::uint8_t TextRuntime::ReadChar(TextDevice& device, IoCheck check, std::sourc
   return c;
 }
 
-void TextRuntime::SkipLine(TextDevice& device, IoCheck check, std::source_location where) {
+void TextRuntime::SkipLine(TextDevice& device, IoCheck check, CodeLocation where) {
   if (StartRead(device)) SkipToLineEnd(device);
   EndStatement(device, check, where);
 }
 
-bool TextRuntime::Eof(TextDevice& device, IoCheck check, std::source_location where) {
+bool TextRuntime::Eof(TextDevice& device, IoCheck check, CodeLocation where) {
   bool atEnd = true;
   if (StartRead(device)) {
     std::uint8_t c = 0;
@@ -258,7 +264,7 @@ TextDevice TextRuntime::FileDevice(std::unique_ptr<File> file, const std::string
 }
 
 void TextRuntime::OpenTextRead(TextDevice& device, const std::string& name, IoCheck check,
-                               std::source_location where) {
+                               CodeLocation where) {
   if (pending_ == 0) {
     std::unique_ptr<File> file;
     const std::uint16_t result = files_.OpenRead(name, file);
@@ -272,7 +278,7 @@ void TextRuntime::OpenTextRead(TextDevice& device, const std::string& name, IoCh
 }
 
 void TextRuntime::OpenTextAppend(TextDevice& device, const std::string& name, IoCheck check,
-                                 std::source_location where) {
+                                 CodeLocation where) {
   if (pending_ == 0) {
     std::unique_ptr<File> file;
     std::uint16_t result = files_.OpenWrite(name, file);
@@ -307,7 +313,7 @@ void TextRuntime::OpenTextAppend(TextDevice& device, const std::string& name, Io
 }
 
 void TextRuntime::CreateText(TextDevice& device, const std::string& name, IoCheck check,
-                             std::source_location where) {
+                             CodeLocation where) {
   if (pending_ == 0) {
     std::unique_ptr<File> file;
     const std::uint16_t result = files_.Create(name, file);
@@ -320,12 +326,16 @@ void TextRuntime::CreateText(TextDevice& device, const std::string& name, IoChec
   if (check == IoCheck::kOn) CheckIo(where);
 }
 
-void TextRuntime::Close(TextDevice& device, IoCheck check, std::source_location where) {
+void TextRuntime::Close(TextDevice& device, IoCheck check, CodeLocation where) {
   if (device.mode == kModeClosed) {
     SetIoResult(kFileNotOpen);
   } else {
-    if (device.mode == kModeOutput && device.transfer) SetIoResult(device.transfer(device));
-    if (device.close) SetIoResult(device.close(device));
+    // The first failure is the one reported: a write that failed stays the
+    // result even when the close fails too.
+    std::uint16_t result = 0;
+    if (device.mode == kModeOutput && device.transfer) result = device.transfer(device);
+    const std::uint16_t closed = device.close ? device.close(device) : std::uint16_t{0};
+    SetIoResult(result != 0 ? result : closed);
     device.mode = kModeClosed;
   }
   if (check == IoCheck::kOn) CheckIo(where);
@@ -373,7 +383,7 @@ void TextRuntime::CloseBinary(BinaryFile& file) {
 
 // --- The end of the program -------------------------------------------------
 
-void TextRuntime::CheckIo(std::source_location where) {
+void TextRuntime::CheckIo(CodeLocation where) {
   if (pending_ != 0) RunError(pending_, where);
 }
 
@@ -397,7 +407,7 @@ void TextRuntime::Halt(int status) {
   std::abort();  // a machine whose exit returned
 }
 
-void TextRuntime::RunError(std::uint16_t code, std::source_location where) {
+void TextRuntime::RunError(std::uint16_t code, CodeLocation where) {
   if (!halting_) {
     halting_ = true;
     CloseQuietly(input_);
@@ -405,8 +415,8 @@ void TextRuntime::RunError(std::uint16_t code, std::source_location where) {
   }
   // The code location is the source file and line of the checked statement.
   std::string report = "Runtime error " + std::to_string(code) + " at ";
-  report += BaseName(where.file_name());
-  report += ":" + std::to_string(where.line()) + ".\r\n";
+  report += BaseName(where.file);
+  report += ":" + std::to_string(where.line) + ".\r\n";
   console_.Write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(report.data()),
                                                report.size()));
   process_.Exit(code);

@@ -11,11 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "door/platform/code_location.h"
 #include "door/platform/console.h"
 #include "door/platform/files.h"
 #include "door/platform/process.h"
@@ -59,41 +59,41 @@ class TextRuntime {
 
   // Write(device, text).
   void Write(TextDevice& device, std::string_view text, IoCheck check = IoCheck::kOn,
-             std::source_location where = std::source_location::current());
+             CodeLocation where = CodeLocation::Here());
   // WriteLn(device, text): the text, then CR LF.
   void WriteLine(TextDevice& device, std::string_view text = {}, IoCheck check = IoCheck::kOn,
-                 std::source_location where = std::source_location::current());
+                 CodeLocation where = CodeLocation::Here());
   // ReadLn(device, s): at most `maxLength` characters, stopping before CR or
   // Ctrl-Z, then the rest of the line is skipped through CR and a following LF.
   std::string ReadLine(TextDevice& device, std::size_t maxLength, IoCheck check = IoCheck::kOn,
-                       std::source_location where = std::source_location::current());
+                       CodeLocation where = CodeLocation::Here());
   // Read(device, c): one character; Ctrl-Z (26) at the end of the input or
   // while a result is pending.
   std::uint8_t ReadChar(TextDevice& device, IoCheck check = IoCheck::kOn,
-                        std::source_location where = std::source_location::current());
+                        CodeLocation where = CodeLocation::Here());
   // ReadLn(device): skips the rest of the line through CR and a following LF.
   void SkipLine(TextDevice& device, IoCheck check = IoCheck::kOn,
-                std::source_location where = std::source_location::current());
+                CodeLocation where = CodeLocation::Here());
   // Eof(device): the input is exhausted or its next character is Ctrl-Z.
   bool Eof(TextDevice& device, IoCheck check = IoCheck::kOn,
-           std::source_location where = std::source_location::current());
+           CodeLocation where = CodeLocation::Here());
 
   // --- Text files. Each sets the pending result on failure.
 
   // Reset: opens `name` for reading lines.
   void OpenTextRead(TextDevice& device, const std::string& name, IoCheck check = IoCheck::kOn,
-                    std::source_location where = std::source_location::current());
+                    CodeLocation where = CodeLocation::Here());
   // Append: opens an existing file for writing at its end. When its last 128
   // bytes hold a Ctrl-Z, the file is first cut at the first of them.
   void OpenTextAppend(TextDevice& device, const std::string& name, IoCheck check = IoCheck::kOn,
-                      std::source_location where = std::source_location::current());
+                      CodeLocation where = CodeLocation::Here());
   // Rewrite: creates the file empty, open for writing.
   void CreateText(TextDevice& device, const std::string& name, IoCheck check = IoCheck::kOn,
-                  std::source_location where = std::source_location::current());
+                  CodeLocation where = CodeLocation::Here());
   // Close: an output device first sends what it holds (its transfer), then
   // its close runs and the mode becomes closed.
   void Close(TextDevice& device, IoCheck check = IoCheck::kOn,
-             std::source_location where = std::source_location::current());
+             CodeLocation where = CodeLocation::Here());
 
   // --- Binary files: each runs whatever is pending and sets the pending
   // result on failure.
@@ -108,12 +108,12 @@ class TextRuntime {
   // --- The end of the program.
 
   // An I/O-checked point: a pending result ends the program with it.
-  void CheckIo(std::source_location where = std::source_location::current());
+  void CheckIo(CodeLocation where = CodeLocation::Here());
   // Closes standard input and output, then ends the program with `status`.
   [[noreturn]] void Halt(int status);
   // Closes standard input and output, writes "Runtime error N at LOC." on
   // the local console and ends the program with N as status.
-  [[noreturn]] void RunError(std::uint16_t code, std::source_location where);
+  [[noreturn]] void RunError(std::uint16_t code, CodeLocation where);
 
  private:
   // The next character of the input without taking it; Ctrl-Z when there is
@@ -123,7 +123,7 @@ class TextRuntime {
   bool StartRead(TextDevice& device);
   bool StartWrite(TextDevice& device);
   void SkipToLineEnd(TextDevice& device);
-  void EndStatement(TextDevice& device, IoCheck check, std::source_location where);
+  void EndStatement(TextDevice& device, IoCheck check, CodeLocation where);
   void CloseQuietly(TextDevice& device);
   TextDevice FileDevice(std::unique_ptr<File> file, const std::string& name, std::uint16_t mode);
 

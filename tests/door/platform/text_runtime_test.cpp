@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <deque>
-#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
+#include "door/platform/code_location.h"
 
 #include "tests/sim/run_door.h"
 #include "tests/sim/sim_machine.h"
@@ -524,6 +524,16 @@ TEST_F(TextRuntimeTest, AFailingTransferAtCloseIsPendingAndTheDeviceStillCloses)
   EXPECT_EQ(runtime.TakeIoResult(), 101);
 }
 
+TEST_F(TextRuntimeTest, WhenTheLastWriteAndTheCloseBothFailTheWriteIsReported) {
+  script.flushKeepsBytes = true;
+  script.transferResult = 101;
+  script.closeResult = 5;
+  TextDevice device = ScriptedOutput(script);
+  runtime.Write(device, "abc");
+  runtime.Close(device, IoCheck::kOff);
+  EXPECT_EQ(runtime.TakeIoResult(), 101);
+}
+
 // --- Binary files -----------------------------------------------------------------------
 
 TEST_F(TextRuntimeTest, ABinaryReadShortOfWhatWasAskedGives100) {
@@ -567,15 +577,15 @@ TEST_F(TextRuntimeTest, BinaryCallsOnAFileThatDidNotOpenFailWithoutHarm) {
 
 TEST_F(TextRuntimeTest, ACheckedStatementWithAPendingResultEndsTheProgramWithIt) {
   TextDevice input = ScriptedInput(script);
-  std::source_location where;
+  CodeLocation where;
   const sim::RunResult run = sim::CatchExit([&] {
-    where = std::source_location::current();
+    where = CodeLocation::Here();
     runtime.WriteLine(input, "x", IoCheck::kOn, where);
   });
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, kErrNotOpenForOutput);
   EXPECT_EQ(m.console.OutputText(),
-            "Runtime error 105 at text_runtime_test.cpp:" + std::to_string(where.line()) + ".\r\n");
+            "Runtime error 105 at text_runtime_test.cpp:" + std::to_string(where.line) + ".\r\n");
 }
 
 TEST_F(TextRuntimeTest, AResultLeftPendingEndsTheNextCheckedStatement) {
