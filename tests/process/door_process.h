@@ -275,6 +275,9 @@ struct Launch {
   // A new session whose controlling terminal is the new process's
   // descriptor 0, as when a sysop starts the door at a terminal.
   bool controllingTerminal = false;
+  // SIGHUP ignored, as under nohup; otherwise every signal starts at its
+  // default.
+  bool hangUpIgnored = false;
 };
 
 // A started program, in a process group of its own (so that everything it
@@ -357,6 +360,7 @@ class Process {
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
       for (const int s : {SIGPIPE, SIGHUP, SIGTERM, SIGINT}) ::signal(s, SIG_DFL);
+      if (launch.hangUpIgnored) ::signal(SIGHUP, SIG_IGN);
       if (launch.controllingTerminal) {
         ::setsid();
       } else {
@@ -425,6 +429,20 @@ inline std::optional<Terminal> OpenTerminal(unsigned short rows = 40,
   return Terminal{std::move(master), std::move(slave)};
 }
 
+// Whether the terminal on `fd` has the settings `before` again.
+inline testing::AssertionResult HasSettings(int fd, const termios& before) {
+  termios now{};
+  if (::tcgetattr(fd, &now) != 0) return testing::AssertionFailure() << "tcgetattr failed";
+  if (now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
+      now.c_cflag == before.c_cflag && now.c_lflag == before.c_lflag &&
+      std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc) == 0) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure()
+         << std::hex << "terminal settings changed: lflag " << before.c_lflag << " -> "
+         << now.c_lflag << ", iflag " << before.c_iflag << " -> " << now.c_iflag;
+}
+
 // Whether the terminal on `fd` edits lines and echoes, as a shell expects it.
 inline testing::AssertionResult IsCooked(int fd) {
   termios settings{};
@@ -452,6 +470,7 @@ struct DoorOptions {
   // A connected socket whose other end the door gets as descriptor 3.
   bool callerOnDescriptor3 = false;
   Console console = Console::kPipes;
+  bool hangUpIgnored = false;  // as Launch::hangUpIgnored
 };
 
 // The door running in `directory`, with the test holding the other ends.
@@ -459,6 +478,7 @@ class DoorRun {
  public:
   DoorRun(const std::filesystem::path& directory, const DoorOptions& options) {
     Launch launch{kDoorBinary, options.arguments, directory, {{"FOSSIL", options.fossil}}};
+    launch.hangUpIgnored = options.hangUpIgnored;
     std::vector<UniqueFd> doorEnds;  // closed here once the door has its copies
 
     auto pipeFor = [&](int doorFd, bool doorReads) {
@@ -476,6 +496,7 @@ class DoorRun {
       std::optional<Terminal> terminal = OpenTerminal();
       if (!terminal) return;
       for (const int fd : {0, 1}) launch.descriptors.emplace_back(fd, terminal->slave.get());
+      ::tcgetattr(terminal->slave.get(), &terminalBefore_);
       terminalSlave_ = std::move(terminal->slave);
       screen_ = std::make_unique<Channel>(std::move(terminal->master), true);
       launch.controllingTerminal = true;
@@ -513,6 +534,8 @@ class DoorRun {
   Channel& errors() { return *errors_; }
   // The door's console terminal, for looking at its settings.
   int terminal() const { return terminalSlave_.get(); }
+  // Its settings before the door was started.
+  const termios& terminalBefore() const { return terminalBefore_; }
 
   std::optional<int> Wait(Duration timeout = kGuard) { return process_->Wait(timeout); }
 
@@ -526,6 +549,7 @@ class DoorRun {
 
  private:
   UniqueFd terminalSlave_;
+  termios terminalBefore_{};
   std::unique_ptr<Channel> keyboard_;
   std::unique_ptr<Channel> screen_;
   std::unique_ptr<Channel> errors_;

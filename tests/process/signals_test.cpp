@@ -1,0 +1,118 @@
+// The built door and the signals a board sends it. A board ends a door whose
+// caller hung up with SIGHUP, then SIGTERM, then SIGKILL a few seconds
+// later: SIGHUP must end the run as a lost carrier, and SIGTERM (or a
+// sysop's Ctrl-C) must end it at once and leave the sysop's terminal as it
+// was.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/process/door_process.h"
+#include "tests/process/process_board.h"
+
+namespace tembrel::process_test {
+namespace {
+
+class SignalTest : public testing::Test {
+ protected:
+  void Start(Console console, bool hangUpIgnored = false) {
+    ASSERT_TRUE(WriteBoard(board_.path(), LongList(30), BoardCaller{.ansi = false}));
+    DoorOptions options;
+    options.fossil = "0=fd:3";
+    options.callerOnDescriptor3 = true;
+    options.console = console;
+    options.hangUpIgnored = hangUpIgnored;
+    door_ = std::make_unique<DoorRun>(board_.path(), options);
+    ASSERT_TRUE(door_->started());
+  }
+
+  void Answer(const std::string& text, const std::string& keys) {
+    ASSERT_TRUE(door_->caller().WaitFor(text)) << "waiting for '" << Printable(text) << "'\n"
+                                               << door_->Transcript();
+    ASSERT_TRUE(door_->caller().Send(keys));
+  }
+
+  std::vector<std::string> Log() {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(ReadLog(board_.path(), lines));
+    return TagsAndTexts(lines);
+  }
+
+  TempDir board_;
+  std::unique_ptr<DoorRun> door_;
+};
+
+// Where the door waits when the hang-up comes, and the status it ends with:
+// the pager takes a failed key itself (the carrier exit code, 8); the date
+// prompt's line read fails with the lost carrier's I/O error, 192. A board
+// started under nohup hands the door SIGHUP ignored; it still counts.
+struct HangUpSignalCase {
+  const char* name;
+  bool atMorePrompt;
+  int status;
+  bool hangUpIgnored = false;
+};
+
+class HangUpSignalTest : public SignalTest, public testing::WithParamInterface<HangUpSignalCase> {};
+
+TEST_P(HangUpSignalTest, SighupEndsTheRunAsALostCarrier) {
+  Start(Console::kPipes, GetParam().hangUpIgnored);
+  if (GetParam().atMorePrompt) {
+    Answer(kDatePrompt, "\r");
+    ASSERT_TRUE(door_->caller().WaitFor(MorePromptAfter(kEntriesOnFirstPage)))
+        << door_->Transcript();
+  } else {
+    ASSERT_TRUE(door_->caller().WaitFor(kDatePrompt)) << door_->Transcript();
+  }
+  // Let the prompt's write finish its 10 ms drain step, so that the signal
+  // finds the door waiting for the caller's key.
+  std::this_thread::sleep_for(500ms);
+  door_->process().Signal(SIGHUP);
+
+  EXPECT_TRUE(ExitedWith(door_->Wait(5s), GetParam().status)) << door_->Transcript();
+  EXPECT_EQ(Log(), std::vector<std::string>{"+ TEMBREL John Doe: start."});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, HangUpSignalTest,
+    testing::Values(HangUpSignalCase{"AtTheDatePrompt", false, 192},
+                    HangUpSignalCase{"AtTheMorePrompt", true, 8},
+                    HangUpSignalCase{"IgnoredByTheBoardsShell", false, 192, true}),
+    [](const testing::TestParamInfo<HangUpSignalCase>& p) { return p.param.name; });
+
+// The door started at the sysop's terminal (its controlling terminal, put
+// in raw mode for the keyboard) with the caller on descriptor 3.
+class TerminalEndTest : public SignalTest, public testing::WithParamInterface<int> {};
+
+TEST_P(TerminalEndTest, TheSignalEndsTheDoorAtOnceWithTheTerminalRestored) {
+  const int signal = GetParam();
+  Start(Console::kTerminal);
+  ASSERT_TRUE(door_->caller().WaitFor(kDatePrompt)) << door_->Transcript();
+  ASSERT_FALSE(IsCooked(door_->terminal())) << "the door runs with its terminal in raw mode";
+
+  door_->process().Signal(signal);
+  EXPECT_TRUE(ExitedWith(door_->Wait(2s), 128 + signal)) << door_->Transcript();
+  EXPECT_TRUE(HasSettings(door_->terminal(), door_->terminalBefore()));
+  EXPECT_TRUE(IsCooked(door_->terminal()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalEndTest, testing::Values(SIGTERM, SIGINT, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& p) {
+                           return std::string(sigabbrev_np(p.param));
+                         });
+
+TEST_F(SignalTest, ANormalEndLeavesTheTerminalAsItWas) {
+  Start(Console::kTerminal);
+  Answer(kDatePrompt, "\r");
+  Answer(kMorePrompt, "Y");
+  Answer(kPressEnter, "\r");
+  EXPECT_TRUE(ExitedWith(door_->Wait(), 0)) << door_->Transcript();
+  EXPECT_TRUE(HasSettings(door_->terminal(), door_->terminalBefore()));
+}
+
+}  // namespace
+}  // namespace tembrel::process_test
