@@ -228,7 +228,7 @@ bool TextRuntime::Eof(TextDevice& device, IoCheck check, CodeLocation where) {
 // --- Text files --------------------------------------------------------------
 
 TextDevice TextRuntime::FileDevice(std::unique_ptr<File> file, const std::string& name,
-                                   std::uint16_t mode) {
+                                   std::uint16_t mode, std::uint32_t end) {
   TextDevice device;
   device.handle = nextHandle_++;
   device.mode = mode;
@@ -247,9 +247,19 @@ TextDevice TextRuntime::FileDevice(std::unique_ptr<File> file, const std::string
     };
     device.flush = [](TextDevice&) -> std::uint16_t { return 0; };
   } else {
-    auto write = [shared](TextDevice& d) -> std::uint16_t {
+    // A text file is written only at its end. A write that fails part way
+    // (a full disk takes what fits) is taken back whole: a torn line would
+    // otherwise stay in the file, and whoever writes next (the board, into
+    // its log) would glue a line of its own onto it.
+    auto written = std::make_shared<std::uint32_t>(end);
+    auto write = [shared, written](TextDevice& d) -> std::uint16_t {
       const std::uint16_t result =
           shared->Write(std::span<const std::uint8_t>(d.buffer.data(), d.bufferPos));
+      if (result == 0) {
+        *written += d.bufferPos;
+      } else if (shared->Seek(*written) == 0) {
+        shared->Truncate();
+      }
       d.bufferPos = 0;
       return result;
     };
@@ -306,7 +316,7 @@ void TextRuntime::OpenTextAppend(TextDevice& device, const std::string& name, Io
       if (file) file->Close();
       SetIoResult(result);
     } else {
-      device = FileDevice(std::move(file), name, kModeOutput);
+      device = FileDevice(std::move(file), name, kModeOutput, end);
     }
   }
   if (check == IoCheck::kOn) CheckIo(where);

@@ -125,7 +125,9 @@ class TextRuntime {
   void SkipToLineEnd(TextDevice& device);
   void EndStatement(TextDevice& device, IoCheck check, CodeLocation where);
   void CloseQuietly(TextDevice& device);
-  TextDevice FileDevice(std::unique_ptr<File> file, const std::string& name, std::uint16_t mode);
+  // `end` is where an output file's writing begins: the end of the file.
+  TextDevice FileDevice(std::unique_ptr<File> file, const std::string& name, std::uint16_t mode,
+                        std::uint32_t end = 0);
 
   FileSystem& files_;
   Console& console_;
