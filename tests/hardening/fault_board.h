@@ -85,6 +85,12 @@ class FaultBoard {
 
   sim::SimPort& Line() { return m.fossil.Port(0); }
 
+  // A board whose log does not exist yet: the door's first line creates it.
+  void StartWithoutLog() {
+    m.files.RemoveFile(kLogName);
+    earlierLog_.clear();
+  }
+
   // The caller gives a date at the prompt, goes on at every page and
   // presses Enter at the end, each as soon as the door asks.
   void AnswerEveryPrompt() {
@@ -105,10 +111,10 @@ class FaultBoard {
   // one without its CR LF, without its stamp, or longer than 80.
   std::vector<std::string> NewLogLines() {
     const std::string log = m.files.Text(kLogName);
-    EXPECT_TRUE(log.starts_with(kEarlierLog)) << "the earlier lines were disturbed";
+    EXPECT_TRUE(log.starts_with(earlierLog_)) << "the earlier lines were disturbed";
     std::vector<std::string> lines;
-    if (!log.starts_with(kEarlierLog)) return lines;
-    const std::string added = log.substr(kEarlierLog.size());
+    if (!log.starts_with(earlierLog_)) return lines;
+    const std::string added = log.substr(earlierLog_.size());
     EXPECT_TRUE(added.empty() || added.ends_with("\r\n")) << "torn last line: " << added;
     static const std::regex kStamped(R"([-+! ] \d\d [A-Z][a-z][a-z] [ \d]\d:\d\d:\d\d .*)");
     std::size_t at = 0;
@@ -126,12 +132,15 @@ class FaultBoard {
   }
 
   // The files the door only reads are byte for byte as the board left
-  // them, and no other file appeared.
+  // them, no file but the log appeared, and none was left open.
   void ExpectBoardUntouched() {
     for (const auto& [name, bytes] : original_) {
       EXPECT_EQ(m.files.Contents(name), bytes) << name << " changed";
     }
-    EXPECT_EQ(m.files.FileNames().size(), original_.size() + 1) << "a file appeared";
+    for (const std::string& name : m.files.FileNames()) {
+      EXPECT_TRUE(original_.contains(name) || name == m.files.Canonical(kLogName))
+          << name << " appeared";
+    }
     EXPECT_EQ(m.files.OpenFiles(), 0) << "a file was left open";
   }
 
@@ -144,15 +153,22 @@ class FaultBoard {
  private:
   void Put(std::string_view name, const boardkit::Bytes& bytes) {
     m.files.PutFile(name, bytes);
-    if (name != kLogName) original_[std::string(name)] = bytes;
+    if (name != kLogName) original_[m.files.Canonical(name)] = bytes;
   }
 
   std::map<std::string, boardkit::Bytes> original_;
+  std::string earlierLog_ = kEarlierLog;
 };
 
 // The log lines of the ends a faulted run may come to, stamps taken out.
 inline const std::string kStartLine = "+ TEMBREL John Doe: start.";
 inline const std::string kFoundLine = "  TEMBREL John Doe: 60 files found.";
 inline const std::string kNormalEndLine = "- TEMBREL John Doe: Normal ending.";
+inline const std::vector<std::string> kFullLog{kStartLine, kFoundLine, kNormalEndLine};
+
+// The first `count` lines of a full run's log.
+inline std::vector<std::string> FirstLines(std::size_t count) {
+  return {kFullLog.begin(), kFullLog.begin() + static_cast<std::ptrdiff_t>(count)};
+}
 
 }  // namespace tembrel::hardening
