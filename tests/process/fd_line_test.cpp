@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +136,11 @@ struct HangUpCase {
   int status;
   std::vector<std::string> log;
 };
+
+// Names the case in test listings.
+void PrintTo(const HangUpCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class HangUpTest : public FdLineTest, public testing::WithParamInterface<HangUpCase> {};
 

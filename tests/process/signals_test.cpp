@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,11 @@ struct HangUpSignalCase {
   int status;
   bool hangUpIgnored = false;
 };
+
+// Names the case in test listings.
+void PrintTo(const HangUpSignalCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class HangUpSignalTest : public SignalTest, public testing::WithParamInterface<HangUpSignalCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,11 @@ struct ReplyCase {
   std::string echo;   // what the door sends back for it
   std::string shown;  // the date the confirmation shows
 };
+
+// Names the case in test listings.
+void PrintTo(const ReplyCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class TelnetInputTest : public TelnetLineTest, public testing::WithParamInterface<ReplyCase> {};
 
