@@ -18,6 +18,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -410,8 +412,8 @@ struct Terminal {
   UniqueFd slave;
 };
 
-// A pty with `rows` x `columns` and the usual cooked settings of a login
-// terminal (line editing and echo on).
+// A pty with `rows` x `columns`, in the cooked mode the kernel gives a new
+// one (line editing, echo and signal keys on), as a login shell has it.
 inline std::optional<Terminal> OpenTerminal(unsigned short rows = 40,
                                             unsigned short columns = 100) {
   UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY));
