@@ -113,7 +113,7 @@ TEST_F(WholeRunTest, AnAnsiCallerGetsEveryColourOnce) {
       Sgr("0;40;1;37") + " 1 Apr 91.\r\n\r\n" +                                                   //
       "\r\n" + Sgr("0;44;1;37") + Sgr("0;44;1;33") + AreaTitle("Utilities") + Sgr("0;40;1;33") +  //
       "\r\n\r\n" + Sgr("0;40;1;37;5") + kWorking +                                                //
-      Sgr("0;40;1;32") + "NEW.ARC       " + Sgr("0;40;1;33") + "    12345" +                      //
+      Sgr("0;40;1;32") + "NEW.ARC       " + Sgr("0;40;1;33") + "   12345 " +                      //
       Sgr("0;40;1;31") + "04-02-91  " + Sgr("0;40;1;37") + "Archiver\r\n" +                       //
       Sgr("0;40;1;37;5") + kWorking + kBlockEnd +                                                 //
       Sgr("0;40;37") + kErase + "\n" + "End list.\r\n    Total files found : " +                  //

@@ -75,9 +75,9 @@ TEST_F(FdLineTest, AnAnsiCallerGetsTheColouredListingAndTheSummary) {
           Sgr("0;44;1;37") + Sgr("0;44;1;33") + "\xBA UPLOADS",
           "New uploads",
           Sgr("0;40;1;37;5") + "Working...\r",
-          Sgr("0;40;1;32") + "NEWFILE1.ZIP  " + Sgr("0;40;1;33") + "   123456" + Sgr("0;40;1;31") +
+          Sgr("0;40;1;32") + "NEWFILE1.ZIP  " + Sgr("0;40;1;33") + "  123456 " + Sgr("0;40;1;31") +
               "04-15-91  " + Sgr("0;40;1;37") + "The first new file",
-          Sgr("0;40;1;32") + "NEWFILE2.ARJ  " + Sgr("0;40;1;33") + "      999" + Sgr("0;40;1;31") +
+          Sgr("0;40;1;32") + "NEWFILE2.ARJ  " + Sgr("0;40;1;33") + "     999 " + Sgr("0;40;1;31") +
               "20/05/91  " + Sgr("0;40;1;37") + "The second new file\r\n",
           Sgr("0;40;37") + "\r" + std::string(46, ' ') + "\r\nEnd list.\r\n" +
               "    Total files found : " + Sgr("0;40;1;37") + "      2\r\n\r\n",

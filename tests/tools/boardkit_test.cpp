@@ -47,7 +47,7 @@ TEST(FileListTest, EntryLinesKeepTheirFixedColumns) {
   const std::string line = EntryLine("TEMBREL.ZIP", 123456, "04-05-91", "New files door");
   // Columns 1-12 name, 13-21 size, 22-29 date, 30-31 unused, 32- description.
   EXPECT_EQ(line.substr(0, 12), "TEMBREL.ZIP ");
-  EXPECT_EQ(line.substr(12, 9), "   123456");
+  EXPECT_EQ(line.substr(12, 9), "  123456 ");
   EXPECT_EQ(line.substr(21, 8), "04-05-91");
   EXPECT_EQ(line.substr(29, 2), "  ");
   EXPECT_EQ(line.substr(31), "New files door");

@@ -1,4 +1,5 @@
 #include "tools/boardkit/file_list.h"
+#include <algorithm>
 
 #include <cstdio>
 
@@ -78,8 +79,14 @@ std::string TitleLine(std::string_view label, std::string_view title) {
 
 std::string EntryLine(std::string_view name, std::uint32_t size, std::string_view date,
                       std::string_view description) {
+  // The generator right-aligns the size in eight columns and keeps the ninth
+  // blank, so that on the caller's screen the size and the date stand apart;
+  // only a size of nine digits fills the whole field.
   std::string sizeText = std::to_string(size);
-  if (sizeText.size() < kSizeWidth) sizeText.insert(0, kSizeWidth - sizeText.size(), ' ');
+  if (sizeText.size() < kSizeWidth) {
+    sizeText.insert(0, kSizeWidth - 1 - std::min(sizeText.size(), kSizeWidth - 1), ' ');
+    sizeText += ' ';
+  }
   return Padded(name, kNameWidth) + sizeText + Padded(date, kDateWidth) + "  " +
          std::string(description.substr(0, kDescriptionWidth));
 }
