@@ -13,7 +13,7 @@
 namespace dovian {
 
 inline constexpr std::size_t kPrmHeaderSize = 484;
-inline constexpr std::size_t kPrmTextCount = 68;   // table entries 0-66 and 69
+inline constexpr std::size_t kPrmTextCount = 68;  // table entries 0-66 and 69
 inline constexpr std::size_t kPrmTextMax = 64;
 inline constexpr std::size_t kPrmMaxFileSize = 8192;
 inline constexpr std::uint8_t kPrmControlVersion = 17;

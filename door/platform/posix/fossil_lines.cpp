@@ -120,20 +120,20 @@ std::unique_ptr<FossilLines> MakeFossilLines(const FossilConfig* config, Console
   parts.report = std::move(report);
   if (config != nullptr) {
     parts.unlisted = MakeLocalLine();
-    for (const auto& [port, spec] : config->ports) {
+    for (const auto& [port, wanted] : config->ports) {
       std::unique_ptr<Line> line;
-      switch (spec.kind) {
+      switch (wanted.kind) {
         case LineKind::kFd:
-          line = MakeDescriptorLine(spec.fd, spec.fd, false);
+          line = MakeDescriptorLine(wanted.fd, wanted.fd, false);
           break;
         case LineKind::kTelnet:
-          line = MakeDescriptorLine(spec.fd, spec.fd, true);
+          line = MakeDescriptorLine(wanted.fd, wanted.fd, true);
           break;
         case LineKind::kStdio:
           line = MakeDescriptorLine(0, 1, false);
           break;
         case LineKind::kSerial:
-          line = MakeSerialLine(spec.path);
+          line = MakeSerialLine(wanted.path);
           break;
         case LineKind::kNone:
           break;
