@@ -199,6 +199,19 @@ class DescriptorLine final : public Line {
   // Answers whether bytes came.
   bool Pull() {
     if (hungUp_) return false;
+    // One descriptor both ways whose peer has closed it altogether: nobody
+    // is left to read the door's bytes or to send more, as when a modem's
+    // DCD drops. The carrier goes at once, not only once the reading has
+    // come to the end of file behind what the caller sent before hanging
+    // up: a flood queued in the kernel would otherwise keep the door
+    // reading it, a key every step, for half an hour. (A peer that has
+    // only shut down its sending side can still read, so for it the end of
+    // file is the hang-up, as before; two separate ends, as with stdio,
+    // are watched one by one.)
+    if (ends_[0].fd == ends_[1].fd && (PollOne(ends_[0].fd, POLLIN, 0) & POLLHUP) != 0) {
+      HangUp();
+      return false;
+    }
     bool came = false;
     while (input_.room() > 0) {
       std::array<std::uint8_t, kLineBufferBytes> raw{};

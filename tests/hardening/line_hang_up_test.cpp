@@ -1,0 +1,72 @@
+// The hang-up of a caller on a descriptor line (fd:N, telnet:N), seen by
+// the line itself, over a socketpair in this process.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "door/platform/posix/line_fd.h"
+
+namespace dovian::platform::posix {
+namespace {
+
+class CallerOnSocket : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    door_ = fds[0];
+    caller_ = fds[1];
+    line_ = MakeDescriptorLine(door_, door_, GetParam());
+    std::string problem;
+    ASSERT_TRUE(line_->Open(problem)) << problem;
+  }
+  void TearDown() override {
+    line_.reset();
+    ::close(door_);
+    if (caller_ >= 0) ::close(caller_);
+  }
+
+  // The caller sends as much as the kernel takes, up to `bytes`.
+  void Flood(std::size_t bytes) {
+    const std::vector<char> chunk(4096, 'x');
+    for (std::size_t sent = 0; sent < bytes; sent += chunk.size()) {
+      if (::send(caller_, chunk.data(), chunk.size(), MSG_DONTWAIT) <= 0) break;
+    }
+  }
+
+  int door_ = -1;
+  int caller_ = -1;
+  std::unique_ptr<Line> line_;
+};
+
+// A caller who flooded the line and hung up used to keep the carrier up
+// until the door had read every byte still queued, a key every 10 ms:
+// half an hour for what a socket buffer holds. The carrier now drops the
+// moment the caller has closed the line, as DCD drops with the modem.
+TEST_P(CallerOnSocket, ACallerWhoHangsUpWithAFloodStillQueuedIsGoneAtOnce) {
+  Flood(std::size_t{1} << 20);
+  ASSERT_TRUE(line_->Status().carrier);
+  ::close(caller_);
+  caller_ = -1;
+  EXPECT_FALSE(line_->Status().carrier);
+}
+
+// A caller who only stops sending (shuts down its side for writing) can
+// still read the door, so that is no hang-up yet: the end of file the
+// line's reading comes to is, as before.
+TEST_P(CallerOnSocket, ACallerWhoOnlyStopsSendingKeepsTheCarrierUntilItsEndOfFileIsRead) {
+  Flood(std::size_t{1} << 20);
+  ::shutdown(caller_, SHUT_WR);
+  EXPECT_TRUE(line_->Status().carrier);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CallerOnSocket, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& line) {
+                           return line.param ? "Telnet" : "Raw";
+                         });
+
+}  // namespace
+}  // namespace dovian::platform::posix
