@@ -1,0 +1,109 @@
+// What a hundred nodes cost the machine: the built door started 100 times
+// at once, each on its own copy of the board with its own caller over a
+// socketpair (FOSSIL=0=fd:3), every caller taking the offered date, going
+// on at each "More" and pressing Enter at the end (three areas of 20 new
+// entries, three pages). Reported: the CPU all
+// the doors used together (user and system, the kernel's count taken as
+// each process ends), per door, and the wall time from the first start to
+// the last end. A door mostly waits (for its caller, for its output to
+// drain), and a waiting door sleeps. Goal: cpu_per_door_ms at most 50.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/support/bench_board.h"
+#include "bench/support/door_run.h"
+#include "tools/boardkit/board_files.h"
+#include "tools/boardkit/file_list.h"
+
+namespace {
+
+constexpr int kDoors = 100;
+constexpr int kAreas = 3;
+constexpr int kEntriesPerArea = 20;
+
+// Three areas of 20 new entries: three "More" prompts for each caller, the
+// run of the hardening tests' board.
+boardkit::Bytes NodeList() {
+  boardkit::FileList list;
+  int n = 0;
+  for (int a = 0; a < kAreas; ++a) {
+    list.Area("AREA" + std::to_string(a + 1), "Uploads");
+    for (int i = 0; i < kEntriesPerArea; ++i) {
+      ++n;
+      list.Entry("FILE" + std::to_string(n) + ".ZIP", 1000U + static_cast<unsigned>(n),
+                 boardkit::MonthFirstDate(1991, 6, 1 + i), "A new file of the load bench");
+    }
+  }
+  list.End("Total files: " + std::to_string(n));
+  return list.Build();
+}
+
+struct Node {
+  bench::TempDir board;
+  std::unique_ptr<bench::DoorRun> door;
+  std::optional<bench::DoorEnd> end;
+};
+
+// One caller: answers every prompt as soon as it comes, until the end.
+void Call(Node& node) {
+  bench::DoorRun& door = *node.door;
+  double at = 0;
+  if (!door.WaitFor(bench::kDatePrompt, 30) || !door.Send("\r")) return;
+  for (;;) {
+    const std::optional<std::size_t> which =
+        door.WaitForAny({bench::kMorePrompt, bench::kPressEnter}, 60, at);
+    if (!which) return;
+    if (!door.Send(*which == 0 ? "y" : "\r")) return;
+    if (*which == 1) break;
+  }
+  node.end = door.Wait(30);
+}
+
+void BM_HundredDoorsAtOnce(benchmark::State& state) {
+  double cpuSeconds = 0;
+  double wallSeconds = 0;
+  double lineBytes = 0;
+  const boardkit::Bytes list = NodeList();
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<Node>> nodes;
+    for (int i = 0; i < kDoors; ++i) {
+      auto node = std::make_unique<Node>();
+      if (!node->board.ok() || !bench::WriteBoard(node->board.path()) ||
+          !boardkit::WriteBoardFile(node->board.path() / std::string(bench::kListName), list)) {
+        state.SkipWithError("cannot write a board");
+        return;
+      }
+      nodes.push_back(std::move(node));
+    }
+    const double start = bench::MonotonicSeconds();
+    for (auto& node : nodes) {
+      node->door = std::make_unique<bench::DoorRun>(node->board.path(), bench::DoorArguments());
+    }
+    std::vector<std::thread> callers;
+    for (auto& node : nodes) callers.emplace_back(Call, std::ref(*node));
+    for (std::thread& t : callers) t.join();
+    wallSeconds = bench::MonotonicSeconds() - start;
+    cpuSeconds = 0;
+    for (auto& node : nodes) {
+      if (!node->end || !node->end->ExitedWith(0)) {
+        state.SkipWithError(("a door did not end normally: " + node->door->ScreenTail()).c_str());
+        return;
+      }
+      cpuSeconds += node->end->CpuSeconds();
+      lineBytes += static_cast<double>(node->door->LineText().size());
+    }
+  }
+  state.counters["doors"] = kDoors;
+  state.counters["entries_per_door"] = kAreas * kEntriesPerArea;
+  state.counters["line_bytes_per_door"] = lineBytes / kDoors;
+  state.counters["cpu_total_ms"] = cpuSeconds * 1e3;
+  state.counters["cpu_per_door_ms"] = cpuSeconds * 1e3 / kDoors;
+  state.counters["wall_ms"] = wallSeconds * 1e3;
+}
+BENCHMARK(BM_HundredDoorsAtOnce)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
