@@ -62,12 +62,49 @@ constexpr std::uint8_t kWorkingColour = 0x8F;  // blinking bright white
 constexpr std::uint8_t kTitleBackground = 1;   // blue
 constexpr std::uint8_t kTitleColour = 14;      // yellow
 
-// A two-character piece of the date read as a number; false when it does
-// not read cleanly. A 16-bit field keeps the low 16 bits.
-bool ReadDateField(std::string_view piece, std::uint16_t& field) {
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Answered for a date field that does not read cleanly; every field that
+// does is 0 to 65535.
+constexpr std::int32_t kBadField = -1;
+
+// A two-character piece of the date read as a number, kept to its low 16
+// bits as the 16-bit field it goes into keeps it. Two digits, as nearly
+// every date of a list has them, read the same as through the general
+// conversion, only without its cost on every line of a list of millions.
+// (A plain number, not an optional: the compiler builds an optional in
+// memory and reads it back at once, a stall on every entry.)
+std::int32_t DateField(std::string_view piece) {
+  if (piece.size() == 2 && IsDigit(piece[0]) && IsDigit(piece[1])) {
+    return (piece[0] - '0') * 10 + (piece[1] - '0');
+  }
   std::int32_t value = 0;
-  if (!dovian::ReadWholeNumber(piece, value)) return false;
-  field = static_cast<std::uint16_t>(value);
+  if (!dovian::ReadWholeNumber(piece, value)) return kBadField;
+  return value & 0xFFFF;
+}
+
+// EntryDate's work, inlined where the scan tests every entry, so that the
+// date goes from the line to PackTime in registers: a date put together
+// field by field in memory and read back whole at once is a stall on every
+// entry.
+inline bool ReadEntryDate(std::string_view line, dovian::DateTime& date) {
+  if (line.size() < kDateStart + kDateWidth) return false;
+  const std::string_view text = line.substr(kDateStart, kDateWidth);
+  const char separator = text[2];
+  if (separator != '-' && separator != '/') return false;
+  const std::int32_t first = DateField(text.substr(0, 2));
+  const std::int32_t second = DateField(text.substr(3, 2));
+  const std::int32_t year = DateField(text.substr(6, 2));
+  if (first == kBadField || second == kBadField || year == kBadField) return false;
+  // Two-digit years always mean 1900 + yy; the 16-bit sum wraps like the
+  // field.
+  const auto fullYear = static_cast<std::uint16_t>(1900 + year);
+  const auto one = static_cast<std::uint16_t>(first);
+  const auto two = static_cast<std::uint16_t>(second);
+  date = separator == '-' ? dovian::DateTime{fullYear, one, two, 0, 0, 0}
+                          : dovian::DateTime{fullYear, two, one, 0, 0, 0};
   return true;
 }
 
@@ -97,26 +134,7 @@ bool IsEntryLine(std::string_view line) {
 }
 
 bool EntryDate(std::string_view line, dovian::DateTime& date) {
-  if (line.size() < kDateStart + kDateWidth) return false;
-  const std::string_view text = line.substr(kDateStart, kDateWidth);
-  dovian::DateTime parsed;
-  bool good = true;
-  if (text[2] == '-') {
-    good = ReadDateField(text.substr(0, 2), parsed.month) &&
-           ReadDateField(text.substr(3, 2), parsed.day);
-  } else if (text[2] == '/') {
-    good = ReadDateField(text.substr(0, 2), parsed.day) &&
-           ReadDateField(text.substr(3, 2), parsed.month);
-  } else {
-    return false;
-  }
-  std::uint16_t year = 0;
-  good = good && ReadDateField(text.substr(6, 2), year);
-  if (!good) return false;
-  // Two-digit years always mean 1900 + yy; the 16-bit sum wraps like the field.
-  parsed.year = static_cast<std::uint16_t>(1900 + year);
-  date = parsed;
-  return true;
+  return ReadEntryDate(line, date);
 }
 
 bool IsNewEntry(std::string_view line, dovian::PackedTime threshold) {
@@ -124,7 +142,7 @@ bool IsNewEntry(std::string_view line, dovian::PackedTime threshold) {
   // A date outside the calendar ('13-40-91') is packed as it stands and
   // compared like any other: the list is the board's own, and the scan
   // neither corrects nor drops what the generator wrote.
-  return IsEntryLine(line) && EntryDate(line, date) && dovian::PackTime(date) >= threshold;
+  return IsEntryLine(line) && ReadEntryDate(line, date) && dovian::PackTime(date) >= threshold;
 }
 
 void CheckEntry(dovian::Door& door, ListerState& state, std::string_view line) {
@@ -154,9 +172,12 @@ void ScanFileList(dovian::Door& door, ListerState& state) {
     runtime.Halt(255);
   }
 
-  std::string line;
+  // Each line is looked at where it lies in the list's buffer, and only
+  // until the next operation on the list (Eof included); `spill` holds a
+  // line that did not lie whole in the buffer.
+  std::string spill;
   for (;;) {
-    line = runtime.ReadLine(list, kListLineMax);
+    const std::string_view line = runtime.ReadLineInPlace(list, kListLineMax, spill);
     if (door.errors.TakeIoError() != 0) IncompatibleFormat(door, state);
     if (line == HeaderLine()) break;
     if (runtime.Eof(list)) IncompatibleFormat(door, state);
@@ -178,14 +199,18 @@ void ScanFileList(dovian::Door& door, ListerState& state) {
     ShowWorking(door);
 
     bool atEnd = false;
+    bool nextBlock = false;
+    bool finalLine = false;
     do {
-      line = runtime.ReadLine(list, kListLineMax);
+      const std::string_view line = runtime.ReadLineInPlace(list, kListLineMax, spill);
       if (IsEntryLine(line)) CheckEntry(door, state, line);
+      nextBlock = line == HeaderLine();
+      finalLine = line == FinalLine();
       atEnd = runtime.Eof(list);
-    } while (line != HeaderLine() && line != FinalLine() && !atEnd);
+    } while (!nextBlock && !finalLine && !atEnd);
 
     Write(door, std::string(13, ' ') + "\r");
-    if (line == FinalLine() || atEnd) break;
+    if (finalLine || atEnd) break;
   }
   // The list is opened and closed within the scan; a failing close is an I/O
   // error like a failing read.

@@ -1,6 +1,11 @@
 #include "door/platform/text_runtime.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +25,39 @@ std::string_view BaseName(const char* path) {
   std::string_view p(path);
   const auto slash = p.find_last_of("/\\");
   return slash == std::string_view::npos ? p : p.substr(slash + 1);
+}
+
+// How many of the `size` bytes at `bytes` come before the first CR or
+// Ctrl-Z: the part of a line a read takes, or a skip passes over, at once.
+// The file list is hundreds of megabytes of lines, so the search looks at
+// sixteen bytes at a time where the processor can compare them together
+// (SSE2, every x86-64), and at eight elsewhere: a word holds a byte equal
+// to b exactly when w ^ b..b has a zero byte, which
+// (v - 01..01) & ~v & 80..80 detects.
+std::size_t OrdinaryRun(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  const __m128i ctrlZ = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  for (; i + sizeof(__m128i) <= size; i += sizeof(__m128i)) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const int stops =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, ctrlZ)));
+    if (stops != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(stops)));
+    }
+  }
+#endif
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighBits) != 0; };
+  for (; i + sizeof(std::uint64_t) <= size; i += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if (hasZeroByte(word ^ (kOnes * kCr)) || hasZeroByte(word ^ (kOnes * kCtrlZ))) break;
+  }
+  while (i < size && bytes[i] != kCr && bytes[i] != kCtrlZ) ++i;
+  return i;
 }
 
 }  // namespace
@@ -123,12 +161,38 @@ void TextRuntime::PutChar(TextDevice& device, std::uint8_t c) {
   if (device.bufferPos >= device.bufferSize) SetIoResult(device.transfer(device));
 }
 
+void TextRuntime::PutText(TextDevice& device, std::string_view text) {
+  // PutChar for each character, a run at a time: the buffer takes as many
+  // as fit before the point where PutChar would call the transfer.
+  while (!text.empty() && pending_ == 0) {
+    if (device.bufferPos >= device.buffer.size()) {
+      pending_ = kDiskWriteError;
+      return;
+    }
+    const std::size_t untilTransfer =
+        device.bufferSize > device.bufferPos ? device.bufferSize - device.bufferPos : 1;
+    const std::size_t run =
+        std::min({text.size(), untilTransfer, device.buffer.size() - device.bufferPos});
+    std::memcpy(device.buffer.data() + device.bufferPos, text.data(), run);
+    device.bufferPos = static_cast<std::uint16_t>(device.bufferPos + run);
+    text.remove_prefix(run);
+    if (device.bufferPos >= device.bufferSize) SetIoResult(device.transfer(device));
+  }
+}
+
 void TextRuntime::SkipToLineEnd(TextDevice& device) {
   std::uint8_t c = 0;
   while (PeekChar(device, c)) {
-    if (c == kCtrlZ) return;
-    ++device.bufferPos;
-    if (c == kCr) break;
+    if (c == kCtrlZ) return;  // the end of the text stays for the next read
+    if (c == kCr) {
+      ++device.bufferPos;
+      break;
+    }
+    // The rest of a line longer than the read took, passed over in runs.
+    const std::uint8_t* begin = device.buffer.data() + device.bufferPos;
+    device.bufferPos = static_cast<std::uint16_t>(
+        device.bufferPos +
+        OrdinaryRun(begin, static_cast<std::size_t>(device.bufferEnd - device.bufferPos)));
   }
   if (c != kCr) return;
   // The LF after a CR is looked for beyond the buffer only in a file: on the
@@ -147,22 +211,14 @@ void TextRuntime::EndStatement(TextDevice& device, IoCheck check, CodeLocation w
 
 void TextRuntime::Write(TextDevice& device, std::string_view text, IoCheck check,
                         CodeLocation where) {
-  if (StartWrite(device)) {
-    for (const char ch : text) {
-      if (pending_ != 0) break;
-      PutChar(device, static_cast<std::uint8_t>(ch));
-    }
-  }
+  if (StartWrite(device)) PutText(device, text);
   EndStatement(device, check, where);
 }
 
 void TextRuntime::WriteLine(TextDevice& device, std::string_view text, IoCheck check,
                             CodeLocation where) {
   if (StartWrite(device)) {
-    for (const char ch : text) {
-      if (pending_ != 0) break;
-      PutChar(device, static_cast<std::uint8_t>(ch));
-    }
+    PutText(device, text);
     PutChar(device, kCr);
     PutChar(device, kLf);
   }
@@ -171,32 +227,54 @@ void TextRuntime::WriteLine(TextDevice& device, std::string_view text, IoCheck c
 
 std::string TextRuntime::ReadLine(TextDevice& device, std::size_t maxLength, IoCheck check,
                                   CodeLocation where) {
-  std::string line;
+  std::string spill;
+  return std::string(ReadLineInPlace(device, maxLength, spill, check, where));
+}
+
+std::string_view TextRuntime::ReadLineInPlace(TextDevice& device, std::size_t maxLength,
+                                              std::string& spill, IoCheck check,
+                                              CodeLocation where) {
+  spill.clear();
+  std::string_view line;
   if (StartRead(device)) {
-    std::uint8_t c = 0;
-    bool endMet = false;
-    while (line.size() < maxLength) {
-      if (!PeekChar(device, c)) {
-        endMet = true;
-        break;
-      }
-      // Take a run of ordinary bytes straight from the buffer.
-      const std::uint8_t* begin = device.buffer.data() + device.bufferPos;
-      const std::size_t available =
-          std::min<std::size_t>(device.bufferEnd - device.bufferPos, maxLength - line.size());
-      std::size_t run = 0;
-      while (run < available && begin[run] != kCr && begin[run] != kCtrlZ) ++run;
-      line.append(reinterpret_cast<const char*>(begin), run);
-      device.bufferPos = static_cast<std::uint16_t>(device.bufferPos + run);
-      if (run < available) break;  // stopped before CR or Ctrl-Z
+    const std::uint8_t* at = device.buffer.data() + device.bufferPos;
+    const auto held = static_cast<std::size_t>(device.bufferEnd - device.bufferPos);
+    const std::size_t length = OrdinaryRun(at, std::min(held, maxLength));
+    if (length + 1 < held && at[length] == kCr && at[length + 1] == kLf) {
+      // The usual line of a file: whole in the buffer, CR LF included, and
+      // answered where it lies.
+      line = std::string_view(reinterpret_cast<const char*>(at), length);
+      device.bufferPos = static_cast<std::uint16_t>(device.bufferPos + length + 2);
+    } else {
+      ReadAcrossBuffer(device, maxLength, spill);
+      line = spill;
     }
-    // Once the input has ended there is no line left to finish. Asking the
-    // device again would, on a terminal, wait for the next line and throw
-    // it away.
-    if (!endMet) SkipToLineEnd(device);
   }
   EndStatement(device, check, where);
   return line;
+}
+
+void TextRuntime::ReadAcrossBuffer(TextDevice& device, std::size_t maxLength, std::string& line) {
+  std::uint8_t c = 0;
+  bool endMet = false;
+  while (line.size() < maxLength) {
+    if (!PeekChar(device, c)) {
+      endMet = true;
+      break;
+    }
+    // Take a run of ordinary bytes straight from the buffer.
+    const std::uint8_t* begin = device.buffer.data() + device.bufferPos;
+    const std::size_t available =
+        std::min<std::size_t>(device.bufferEnd - device.bufferPos, maxLength - line.size());
+    const std::size_t run = OrdinaryRun(begin, available);
+    line.append(reinterpret_cast<const char*>(begin), run);
+    device.bufferPos = static_cast<std::uint16_t>(device.bufferPos + run);
+    if (run < available) break;  // stopped before CR or Ctrl-Z
+  }
+  // Once the input has ended there is no line left to finish. Asking the
+  // device again would, on a terminal, wait for the next line and throw it
+  // away.
+  if (!endMet) SkipToLineEnd(device);
 }
 
 std::uint8_t TextRuntime::ReadChar(TextDevice& device, IoCheck check, CodeLocation where) {

@@ -67,6 +67,13 @@ class TextRuntime {
   // Ctrl-Z, then the rest of the line is skipped through CR and a following LF.
   std::string ReadLine(TextDevice& device, std::size_t maxLength, IoCheck check = IoCheck::kOn,
                        CodeLocation where = CodeLocation::Here());
+  // The same statement for a reader of many lines, which looks at each
+  // line only until its next operation on `device`: a line that lies whole
+  // in the buffer is answered where it lies, any other is gathered in
+  // `spill`. Nothing is copied or allocated for the usual line of a file.
+  std::string_view ReadLineInPlace(TextDevice& device, std::size_t maxLength, std::string& spill,
+                                   IoCheck check = IoCheck::kOn,
+                                   CodeLocation where = CodeLocation::Here());
   // Read(device, c): one character; Ctrl-Z (26) at the end of the input or
   // while a result is pending.
   std::uint8_t ReadChar(TextDevice& device, IoCheck check = IoCheck::kOn,
@@ -120,8 +127,12 @@ class TextRuntime {
   // none. `refill` false looks only at what the buffer holds.
   bool PeekChar(TextDevice& device, std::uint8_t& c, bool refill = true);
   void PutChar(TextDevice& device, std::uint8_t c);
+  void PutText(TextDevice& device, std::string_view text);
   bool StartRead(TextDevice& device);
   bool StartWrite(TextDevice& device);
+  // A line read's general case: a line that goes on beyond what the buffer
+  // holds, or ends without CR LF. Appends to `line`.
+  void ReadAcrossBuffer(TextDevice& device, std::size_t maxLength, std::string& line);
   void SkipToLineEnd(TextDevice& device);
   void EndStatement(TextDevice& device, IoCheck check, CodeLocation where);
   void CloseQuietly(TextDevice& device);

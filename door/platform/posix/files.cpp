@@ -20,6 +20,10 @@ namespace {
 // Large enough that a sequential read of a 2 GB file list is a few tens of
 // thousands of system calls, small enough to be nothing beside the program.
 constexpr std::size_t kReadBufferSize = std::size_t{64} * 1024;
+// A read of at least this much goes straight into the caller's buffer (the
+// text layer asks for its whole 32 KiB file buffer at a time): passing it
+// through the read buffer would only copy every byte once more.
+constexpr std::size_t kDirectReadSize = std::size_t{16} * 1024;
 
 // An open file. Positions are kept here and every transfer names its offset
 // (pread/pwrite), so the read buffer can never disagree with the kernel's
@@ -46,8 +50,7 @@ class PosixFile final : public File {
         position_ += count;
         continue;
       }
-      if (rest.size() >= kReadBufferSize) {
-        // A large read goes straight into the caller's buffer.
+      if (rest.size() >= kDirectReadSize) {
         std::size_t count = 0;
         const std::uint16_t result = ReadAt(rest, count);
         got += count;
