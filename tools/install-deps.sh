@@ -2,10 +2,9 @@
 # Installs, with apt-get, the Debian packages the build, the tests and the
 # tools need, when any of them is missing.
 set -euo pipefail
-# ansilove is for tools/make-screenshot.sh alone; no test needs it. clang-16
-# builds the fuzz targets: clang 14 cannot compile libstdc++ 12's C++20 headers.
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
-          libgtest-dev libgmock-dev libbenchmark-dev socat tmux ansilove)
+# ansilove is for tools/make-screenshot.sh alone; no test needs it.
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
+          libbenchmark-dev socat tmux ansilove valgrind)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
