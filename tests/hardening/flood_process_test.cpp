@@ -14,8 +14,16 @@
 namespace tembrel::process_test {
 namespace {
 
-// A generous bound on the door's peak resident size.
+// A generous bound on the door's peak resident size; a door built with
+// AddressSanitizer carries its shadow memory and quarantine on top.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakBoundKiB = 64 * 1024;
+#else
 constexpr long kPeakBoundKiB = 16 * 1024;
+#endif
+// What the flood may add to the peak: the line's buffers are fixed, so
+// nearly nothing.
+constexpr long kGrowthBoundKiB = 1024;
 // What the caller tries to push.
 constexpr std::size_t kFloodBytes = 8 << 20;
 
@@ -83,6 +91,7 @@ TEST_F(FloodProcess, AFloodDuringTheListingLeavesTheDoorsMemoryBounded) {
   ASSERT_TRUE(door_->caller().WaitFor(kDatePrompt));
   ASSERT_TRUE(door_->caller().Send("\r"));
   ASSERT_TRUE(door_->caller().WaitFor("Working..."));
+  const long before = PeakKiB(door_->process().pid());
   std::size_t taken = Flood(3s);
   ASSERT_TRUE(door_->caller().WaitFor(kMorePrompt)) << door_->Transcript();
   taken += Flood(1s);
@@ -90,6 +99,7 @@ TEST_F(FloodProcess, AFloodDuringTheListingLeavesTheDoorsMemoryBounded) {
   const long peak = PeakKiB(door_->process().pid());
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, kPeakBoundKiB);
+  EXPECT_LE(peak - before, kGrowthBoundKiB);
   RecordProperty("peak_kib", static_cast<int>(peak));
   HangUpAndExpect(8);  // the key read at "More" fails: the carrier exit code
 }
@@ -99,10 +109,12 @@ TEST_F(FloodProcess, AFloodDuringTheListingLeavesTheDoorsMemoryBounded) {
 TEST_F(FloodProcess, AFloodAtTheDatePromptLeavesTheDoorsMemoryBounded) {
   Start();
   ASSERT_TRUE(door_->caller().WaitFor(kDatePrompt));
+  const long before = PeakKiB(door_->process().pid());
   RecordProperty("bytes_taken", static_cast<int>(Flood(3s)));
   const long peak = PeakKiB(door_->process().pid());
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, kPeakBoundKiB);
+  EXPECT_LE(peak - before, kGrowthBoundKiB);
   RecordProperty("peak_kib", static_cast<int>(peak));
   HangUpAndExpect(192);  // the date's line read fails with the carrier lost
 }
