@@ -174,6 +174,14 @@ void LineSeeds(SeedWriter& out) {
   out.Write("telnet_line_editor", "doubled-ff", Prefixed({3, 20, 0x0F, 3}, "\xFF\xFFy\r\xFF\xF1n"));
 }
 
+void WholeRunSeeds(SeedWriter& out) {
+  // Options (bit 0 ANSI, bit 1 /E, bit 2 /M), then what the caller types.
+  out.Write("whole_run", "enter-everywhere", Prefixed({0}, "\ryy\r"));
+  out.Write("whole_run", "a-date-ansi", Prefixed({1}, "1-4-91\ry\r\r"));
+  out.Write("whole_run", "bad-dates-then-no", Prefixed({4}, "32-1-91\r05-04-1991\r\rn"));
+  out.Write("whole_run", "skip-enter", Prefixed({3}, "\b\x7F\x1B[A\rYY"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,5 +195,6 @@ int main(int argc, char** argv) {
   UserSeeds(out);
   TextSeeds(out);
   LineSeeds(out);
+  WholeRunSeeds(out);
   return out.Failed() ? 1 : 0;
 }
