@@ -35,6 +35,7 @@ struct Listing {
   bool ok = false;
   double seconds = 0;
   int prompts = 0;
+  double cpuSeconds = 0;  // the whole door process, start-up included
   std::string line;
 };
 
@@ -60,6 +61,7 @@ Listing RealListing(const std::filesystem::path& board) {
   if (!door.Send("\r")) return listing;
   const std::optional<bench::DoorEnd> end = door.Wait(10);
   listing.ok = end && end->ExitedWith(0);
+  if (end) listing.cpuSeconds = end->CpuSeconds();
   listing.line = door.LineText();
   return listing;
 }
@@ -138,6 +140,7 @@ void BM_ListingOverLine(benchmark::State& state) {
   state.counters["steps"] = prescribed.seconds / 0.010;
   state.counters["real_vs_prescribed"] = real.seconds / prescribed.seconds;
   state.counters["same_bytes"] = real.line == prescribed.line ? 1 : 0;
+  state.counters["door_cpu_ms"] = real.cpuSeconds * 1e3;
 }
 BENCHMARK(BM_ListingOverLine)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

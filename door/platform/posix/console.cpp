@@ -26,18 +26,22 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 class PosixConsole final : public Console {
  public:
   PosixConsole(int outFd, bool showUtf8, ConsoleInput& input, PosixKeyboard& keyboard)
-      : outFd_(outFd), showUtf8_(showUtf8), input_(input), keyboard_(keyboard) {}
+      : outFd_(outFd),
+        outSocket_(IsSocket(outFd)),
+        showUtf8_(showUtf8),
+        input_(input),
+        keyboard_(keyboard) {}
 
   void Write(std::span<const std::uint8_t> bytes) override {
     if (!showUtf8_) {
-      WriteAll(outFd_, bytes);
+      WriteAll(outFd_, bytes, outSocket_);
       return;
     }
     // The whole piece is translated first and written once.
     std::string shown;
     shown.reserve(bytes.size() * 3);
     for (const std::uint8_t b : bytes) AppendCp437AsUtf8(b, shown);
-    WriteAll(outFd_, Bytes(shown));
+    WriteAll(outFd_, Bytes(shown), outSocket_);
   }
 
   std::size_t Read(std::span<std::uint8_t> buffer) override {
@@ -80,14 +84,17 @@ class PosixConsole final : public Console {
         // Control keys and extended keys (character 0) are not text. The
         // terminal's own bytes are echoed as typed: they are its encoding.
         buffer[n++] = c;
-        WriteAll(outFd_, std::span<const std::uint8_t>(&c, 1));
+        WriteAll(outFd_, std::span<const std::uint8_t>(&c, 1), outSocket_);
       }
     }
   }
 
-  void Echo(std::string_view text) { WriteAll(outFd_, Bytes(text)); }
+  void Echo(std::string_view text) { WriteAll(outFd_, Bytes(text), outSocket_); }
 
   int outFd_;
+  // Standard output stays what it was at start (a terminal, a pipe, or a
+  // socket under inetd), so its kind is asked once.
+  bool outSocket_;
   bool showUtf8_;
   ConsoleInput& input_;
   PosixKeyboard& keyboard_;

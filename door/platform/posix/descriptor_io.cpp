@@ -37,7 +37,10 @@ TransferResult WriteSome(int fd, std::span<const std::uint8_t> bytes, bool socke
 }
 
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  const bool socket = IsSocket(fd);
+  return WriteAll(fd, bytes, IsSocket(fd));
+}
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes, bool socket) {
   while (!bytes.empty()) {
     const TransferResult result = WriteSome(fd, bytes, socket);
     if (result.state == Transfer::kClosed) return false;

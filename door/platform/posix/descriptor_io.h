@@ -30,6 +30,10 @@ TransferResult WriteSome(int fd, std::span<const std::uint8_t> bytes, bool socke
 // Writes all of `bytes`, waiting while the descriptor is full (also when it
 // is non-blocking). Answers false when the other end went away first.
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes);
+// The same for a descriptor whose kind is known (`socket`), without asking
+// the kernel again on every write: the console echoes the caller's output
+// one character at a time.
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes, bool socket);
 // poll() of one descriptor; answers its revents, 0 on a time-out.
 short PollOne(int fd, short events, int timeoutMillis);
 // True when `fd` is a socket.

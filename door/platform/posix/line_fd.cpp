@@ -208,12 +208,18 @@ class DescriptorLine final : public Line {
     // only shut down its sending side can still read, so for it the end of
     // file is the hang-up, as before; two separate ends, as with stdio,
     // are watched one by one.)
-    if (ends_[0].fd == ends_[1].fd && (PollOne(ends_[0].fd, POLLIN, 0) & POLLHUP) != 0) {
+    const bool oneEnd = ends_[0].fd == ends_[1].fd;
+    const short events = oneEnd ? PollOne(ends_[0].fd, POLLIN, 0) : short{0};
+    if ((events & POLLHUP) != 0) {
       HangUp();
       return false;
     }
+    // The same look tells whether anything waits to be read: a status call
+    // comes twice for every character sent, and a read that finds nothing
+    // would double its cost. (An error is left to the read to report.)
+    const bool nothingWaits = oneEnd && (events & (POLLIN | POLLERR | POLLNVAL)) == 0;
     bool came = false;
-    while (input_.room() > 0) {
+    while (!nothingWaits && input_.room() > 0) {
       std::array<std::uint8_t, kLineBufferBytes> raw{};
       const TransferResult got =
           ReadSome(ends_[0].fd, std::span<std::uint8_t>(raw.data(), input_.room()));
