@@ -33,6 +33,8 @@ inline constexpr std::string_view kPrmName = "BBS.PRM";
 inline constexpr std::string_view kListName = "FILES.LST";
 inline constexpr std::string_view kLogName = "OPUS.LOG";
 inline constexpr std::string_view kUserName = "C:\\OPUS\\LastUs00.DAT";
+// The Maximus 1.02 mode's record of the caller, in the board's directory.
+inline constexpr std::string_view kLastUserName = "LastUser.BBS";
 inline constexpr std::string_view kDatePrompt = "Enter Date to change [dd-mm-yy] or <CR> : ";
 inline constexpr std::string_view kMorePrompt = "More [Y/n] : ";
 inline constexpr std::string_view kEnterPrompt = "Press Enter";
@@ -85,6 +87,14 @@ class FaultBoard {
 
   sim::SimPort& Line() { return m.fossil.Port(0); }
 
+  // A Maximus 1.02 board: the caller's record is 'LastUser.BBS' in the
+  // current directory, and the door is started with /M.
+  void UseMaximus() {
+    Put(kLastUserName,
+        boardkit::LastUserRecord({.name = "John Doe", .lastCallText = " 1 Apr 91  9:03:07"}));
+    maximus_ = true;
+  }
+
   // A board whose log does not exist yet: the door's first line creates it.
   void StartWithoutLog() {
     m.files.RemoveFile(kLogName);
@@ -100,10 +110,9 @@ class FaultBoard {
   }
 
   sim::RunResult Run() {
-    return sim::RunDoor(m, [](dovian::Door& door) {
-      const std::vector<std::string> arguments{std::string(kListName), std::string(kLogName)};
-      RunLister(door, arguments);
-    });
+    std::vector<std::string> arguments{std::string(kListName), std::string(kLogName)};
+    if (maximus_) arguments.emplace_back("/M");
+    return sim::RunDoor(m, [&](dovian::Door& door) { RunLister(door, arguments); });
   }
 
   // The lines the run added to the log, each with its time stamp taken
@@ -158,6 +167,7 @@ class FaultBoard {
 
   std::map<std::string, boardkit::Bytes> original_;
   std::string earlierLog_ = kEarlierLog;
+  bool maximus_ = false;
 };
 
 // The log lines of the ends a faulted run may come to, stamps taken out.

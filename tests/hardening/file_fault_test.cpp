@@ -42,11 +42,24 @@ std::uint16_t ErrorOf(FileOp op) {
   return 0;
 }
 
-// Every file call of the clean run on `board`, in order.
-std::vector<FaultPoint> FaultPoints(bool withLog) {
-  FaultBoard board;
-  if (!withLog) board.StartWithoutLog();
+// The boards faulted: with the log of earlier callers or without a log
+// yet, and in the Opus 1.10 mode or the Maximus 1.02 one.
+struct Board {
+  const char* name;
+  bool withLog;
+  bool maximus;
+};
+
+void Prepare(FaultBoard& board, const Board& kind) {
+  if (!kind.withLog) board.StartWithoutLog();
+  if (kind.maximus) board.UseMaximus();
   board.AnswerEveryPrompt();
+}
+
+// Every file call of the clean run on `board`, in order.
+std::vector<FaultPoint> FaultPoints(const Board& kind) {
+  FaultBoard board;
+  Prepare(board, kind);
   board.Run();
   const std::string log = board.m.files.Canonical(kLogName);
   std::vector<FaultPoint> points;
@@ -70,18 +83,24 @@ struct Outcome {
 
 // How a run ends when `point` fails, by the exit-status table and the
 // error rules.
-Outcome Expected(FaultBoard& board, const FaultPoint& point) {
+Outcome Expected(FaultBoard& board, const Board& kind, const FaultPoint& point) {
   const std::uint16_t error = ErrorOf(point.op);
   const std::string& name = point.name;
   if (name == board.m.files.Canonical(kPrmName)) {
     // The reader's error is not looked at. A failed close still filled the
     // image; any other failure leaves the user-file directory empty, and
-    // the user file is looked for, in vain, in the current directory.
-    if (point.op == FileOp::kClose) return {0, kFullLog};
+    // the Opus 1.10 user file is looked for, in vain, in the current
+    // directory. The Maximus mode takes only task and port from the file.
+    if (point.op == FileOp::kClose || kind.maximus) return {0, kFullLog};
     return {2, {"! Error Reading: LastUs00.DAT"}};
   }
+  // Either reader of the caller's record: a failed close is reported like
+  // a failed read.
   if (name == board.m.files.Canonical(kUserName)) {
     return {2, {"! Error Reading: LastUs00.DAT"}};
+  }
+  if (name == board.m.files.Canonical(kLastUserName)) {
+    return {2, {"! Error Reading: LastUser.BBS"}};
   }
   if (name == board.m.files.Canonical(kListName)) {
     if (point.op == FileOp::kOpenRead) return {255, {kStartLine, "! TEMBREL FILES.LST not found."}};
@@ -97,26 +116,25 @@ Outcome Expected(FaultBoard& board, const FaultPoint& point) {
   return outcome;
 }
 
-class FileFault : public ::testing::TestWithParam<bool> {};
+class FileFault : public ::testing::TestWithParam<Board> {};
 
 // Every file operation of a full run, one at a time: opening, sizing,
 // reading and closing the parameter file, the user file and the list, and
 // every step of every log line.
 TEST_P(FileFault, EveryFailingFileOperationEndsTheRunAsTheTablesSayAndLeavesTheBoardWhole) {
-  const bool withLog = GetParam();
+  const Board& kind = GetParam();
   int runs = 0;
-  for (const FaultPoint& point : FaultPoints(withLog)) {
+  for (const FaultPoint& point : FaultPoints(kind)) {
     SCOPED_TRACE("call " + std::to_string(static_cast<int>(point.op)) + " #" +
                  std::to_string(point.nth) + " on " + point.name);
     FaultBoard board;
-    if (!withLog) board.StartWithoutLog();
-    board.AnswerEveryPrompt();
+    Prepare(board, kind);
     board.m.files.FailNth(point.op, point.name, point.nth, ErrorOf(point.op));
 
     const sim::RunResult r = board.Run();
     ++runs;
 
-    const Outcome expected = Expected(board, point);
+    const Outcome expected = Expected(board, kind, point);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, expected.status);
     EXPECT_EQ(board.NewLogLines(), expected.log);
@@ -127,9 +145,12 @@ TEST_P(FileFault, EveryFailingFileOperationEndsTheRunAsTheTablesSayAndLeavesTheB
   RecordProperty("faulted_runs", runs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Board, FileFault, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& board) {
-                           return board.param ? "WithItsLog" : "WithoutALogYet";
+INSTANTIATE_TEST_SUITE_P(Boards, FileFault,
+                         ::testing::Values(Board{"Opus110WithItsLog", true, false},
+                                           Board{"Opus110WithoutALogYet", false, false},
+                                           Board{"Maximus102WithItsLog", true, true}),
+                         [](const ::testing::TestParamInfo<Board>& board) {
+                           return std::string(board.param.name);
                          });
 
 }  // namespace
