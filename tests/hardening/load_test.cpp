@@ -5,7 +5,9 @@
 // log whole and end with 0; none may see another's files or bytes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,8 +49,18 @@ void Call(Node& node, int number) {
   if (!ExitedWith(status, 0)) node.problem = StatusText(status);
 }
 
-TEST(Load, AHundredDoorsAtOnceEachServeTheirOwnCallerAndEndNormally) {
-  std::vector<std::unique_ptr<Node>> nodes;
+// The log lines of caller `i`'s whole run.
+std::vector<std::string> RunLog(int i) {
+  const std::string tag = "TEMBREL Caller " + std::to_string(i);
+  return {"+ " + tag + ": start.", "  " + tag + ": " + std::to_string(kEntries) + " files found.",
+          "- " + tag + ": Normal ending."};
+}
+
+// Starts kDoors doors at once, each on its own board, and lets every
+// caller answer. `sharedLog`: every door is given this one log instead of
+// its board's own.
+void RunNodes(std::vector<std::unique_ptr<Node>>& nodes,
+              const std::optional<std::filesystem::path>& sharedLog = std::nullopt) {
   for (int i = 0; i < kDoors; ++i) {
     auto node = std::make_unique<Node>();
     BoardCaller caller;
@@ -58,14 +70,22 @@ TEST(Load, AHundredDoorsAtOnceEachServeTheirOwnCallerAndEndNormally) {
     DoorOptions options;
     options.fossil = "0=fd:3";
     options.callerOnDescriptor3 = true;
+    if (sharedLog) options.arguments = {"FILES.LST", sharedLog->string()};
     node->door = std::make_unique<DoorRun>(node->board.path(), options);
     ASSERT_TRUE(node->door->started());
     nodes.push_back(std::move(node));
   }
   std::vector<std::thread> callers;
-  for (int i = 0; i < kDoors; ++i)
+  for (int i = 0; i < kDoors; ++i) {
     callers.emplace_back(Call, std::ref(*nodes[static_cast<std::size_t>(i)]), i);
+  }
   for (std::thread& t : callers) t.join();
+}
+
+TEST(Load, AHundredDoorsAtOnceEachServeTheirOwnCallerAndEndNormally) {
+  std::vector<std::unique_ptr<Node>> nodes;
+  RunNodes(nodes);
+  ASSERT_EQ(nodes.size(), static_cast<std::size_t>(kDoors));
 
   int served = 0;
   for (int i = 0; i < kDoors; ++i) {
@@ -82,14 +102,35 @@ TEST(Load, AHundredDoorsAtOnceEachServeTheirOwnCallerAndEndNormally) {
         << Printable(line);
     std::vector<std::string> log;
     EXPECT_TRUE(ReadLog(node.board.path(), log));
-    const std::string tag = "TEMBREL Caller " + std::to_string(i);
-    EXPECT_EQ(TagsAndTexts(log), (std::vector<std::string>{
-                                     "+ " + tag + ": start.",
-                                     "  " + tag + ": " + std::to_string(kEntries) + " files found.",
-                                     "- " + tag + ": Normal ending."}));
+    EXPECT_EQ(TagsAndTexts(log), RunLog(i));
     if (!HasFailure()) ++served;
   }
   RecordProperty("doors_served", served);
+}
+
+// The nodes of a multi-line board often share one activity log. A hundred
+// doors appending to it at the same moment used to write lines over each
+// other's (some 30 of 300 lines went missing): every line is now whole and
+// there, each caller's three in their order.
+TEST(Load, AHundredDoorsSharingOneLogLoseNoLineOfIt) {
+  TempDir shared;
+  std::vector<std::unique_ptr<Node>> nodes;
+  RunNodes(nodes, shared.path() / std::string(kLogName));
+  ASSERT_EQ(nodes.size(), static_cast<std::size_t>(kDoors));
+  for (const auto& node : nodes) EXPECT_EQ(node->problem, "") << node->door->Transcript();
+
+  std::vector<std::string> log;
+  ASSERT_TRUE(ReadLog(shared.path(), log));
+  const std::vector<std::string> lines = TagsAndTexts(log);
+  EXPECT_EQ(lines.size(), 3u * kDoors);
+  for (int i = 0; i < kDoors; ++i) {
+    std::vector<std::string> own;
+    const std::string tag = "TEMBREL Caller " + std::to_string(i) + ":";
+    for (const std::string& line : lines) {
+      if (line.find(tag) != std::string::npos) own.push_back(line);
+    }
+    EXPECT_EQ(own, RunLog(i)) << "caller " << i;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "door/platform/posix/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,25 @@ constexpr std::size_t kReadBufferSize = std::size_t{64} * 1024;
 // text layer asks for its whole 32 KiB file buffer at a time): passing it
 // through the read buffer would only copy every byte once more.
 constexpr std::size_t kDirectReadSize = std::size_t{16} * 1024;
+// How long an opening for writing waits for another process's lock on the
+// file; a door's own appends hold it for well under a millisecond.
+constexpr int kLockWaitMillis = 2000;
+
+// A file opened for writing is the activity log being appended to: opened,
+// its end looked at (a Ctrl-Z cut off), a line written, closed. The nodes
+// of a multi-line board may share one log, and two doors doing this at the
+// same moment would write their lines at the same end, one over the other.
+// An exclusive lock from opening to closing makes each append whole among
+// doors. It is only waited for so long: a lock that does not come (a
+// process hung with the file open) must not hang the door too, and a file
+// system without locks goes on without.
+void LockForWriting(int fd) {
+  for (int waited = 0; waited < kLockWaitMillis; ++waited) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno != EWOULDBLOCK && errno != EINTR) return;
+    ::usleep(1000);
+  }
+}
 
 // An open file. Positions are kept here and every transfer names its offset
 // (pread/pwrite), so the read buffer can never disagree with the kernel's
@@ -168,6 +188,7 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return DosErrorFromErrno(EISDIR, FileOperation::kOpen);
     }
+    if ((flags & O_ACCMODE) != O_RDONLY) LockForWriting(fd);
     file = std::make_unique<PosixFile>(fd);
     return kNoError;
   }
