@@ -1,9 +1,9 @@
 // How much memory the door needs, and that it does not grow with the list:
-// the peak resident size of the door process (the kernel's own count, taken
-// when the process has ended) on a 200 MB list and on a 2 GB one, both in
-// the same benchmark. Nothing in either list is new, so the door reads
-// every byte and shows almost nothing. Goal: growth_KiB within 1024, and
-// both peaks under 8 MiB.
+// the peak resident size of the door process (the kernel's high-water mark
+// of its memory, read while it waits at "Press Enter" after the whole list)
+// on a 200 MB list and on a 2 GB one, both in the same benchmark. Nothing in either list is new, so
+// the door reads every byte and shows almost nothing. Goal: growth_KiB within 1024, and both peaks
+// under 8 MiB.
 //
 // The lists are generated into a temporary directory and deleted at the end
 // of the benchmark; the 2 GB one only when the disk has room for it with a
@@ -47,7 +47,8 @@ ListRun RunOnList(std::uint64_t bytes) {
     return run;
   }
   const std::optional<double> done = door.WaitFor(bench::kPressEnter, 600);
-  if (!done || !door.Send("\r")) {
+  const std::optional<long> peak = door.PeakKiBSoFar();
+  if (!done || !peak || !door.Send("\r")) {
     run.problem = "the list did not end";
     return run;
   }
@@ -57,7 +58,7 @@ ListRun RunOnList(std::uint64_t bytes) {
     return run;
   }
   run.ok = true;
-  run.peakKiB = end->PeakKiB();
+  run.peakKiB = *peak;
   run.scanSeconds = *done - *prompt;
   return run;
 }

@@ -64,6 +64,7 @@ void BM_StartToFirstByte(benchmark::State& state) {
   std::vector<double> firstByte;
   std::vector<double> calibration;
   std::vector<double> own;
+  std::vector<double> cpu;
   for (auto _ : state) {
     const double counting = CountingSeconds();
     for (int i = 0; i < kRuns; ++i) {
@@ -77,6 +78,7 @@ void BM_StartToFirstByte(benchmark::State& state) {
       firstByte.push_back(*first - door.startTime());
       calibration.push_back(calibrated);
       own.push_back(*first - door.startTime() - calibrated);
+      if (const std::optional<double> used = door.CpuSecondsSoFar()) cpu.push_back(*used);
       door.Stop();
     }
   }
@@ -84,6 +86,9 @@ void BM_StartToFirstByte(benchmark::State& state) {
   state.counters["calibration_ms"] = Median(calibration) * 1e3;
   state.counters["own_ms"] = Median(own) * 1e3;
   state.counters["own_max_ms"] = *std::max_element(own.begin(), own.end()) * 1e3;
+  // What the start-up costs the machine: the calibration busy-waits for its
+  // tick edge and counts, so this is about its own wall time.
+  state.counters["cpu_to_first_byte_ms"] = Median(cpu) * 1e3;
 }
 BENCHMARK(BM_StartToFirstByte)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -234,6 +234,19 @@ std::optional<double> DoorRun::CpuSecondsSoFar() const {
   return static_cast<double>(runNanos) * 1e-9;
 }
 
+std::optional<long> DoorRun::PeakKiBSoFar() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+  std::string field;
+  while (in >> field) {
+    if (field == "VmHWM:") {
+      long kib = 0;
+      if (in >> kib) return kib;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<DoorEnd> DoorRun::Wait(double timeoutSeconds) {
   if (end_ || pid_ <= 0) return end_;
   const double deadline = MonotonicSeconds() + timeoutSeconds;

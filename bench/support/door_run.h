@@ -33,8 +33,6 @@ struct DoorEnd {
 
   bool ExitedWith(int status) const;
   double CpuSeconds() const;
-  // Peak resident size in KiB.
-  long PeakKiB() const { return usage.ru_maxrss; }
 };
 
 class DoorRun {
@@ -67,6 +65,12 @@ class DoorRun {
   // The door's CPU time so far (user and system), from the kernel's
   // scheduler statistics; nothing when they cannot be read.
   std::optional<double> CpuSecondsSoFar() const;
+
+  // The door's peak resident size so far in KiB (VmHWM of /proc), counted
+  // from its exec on; nothing when it cannot be read. (The kernel's
+  // ru_maxrss would also count the moments before the exec, when the new
+  // process still shares this one's memory.)
+  std::optional<long> PeakKiBSoFar() const;
 
   // Waits for the door to end; nothing at the deadline.
   std::optional<DoorEnd> Wait(double timeoutSeconds);
