@@ -45,6 +45,8 @@ run_one() {
 }
 
 failed=0
+passed_count=0
+failed_count=0
 pids=()
 names=()
 for name in $targets; do
@@ -56,7 +58,14 @@ done
 for i in "${!pids[@]}"; do
   name=${names[$i]}
   log=$build/logs/$name.log
-  if wait "${pids[$i]}"; then status=ok; else status=FAILED; failed=1; fi
+  if wait "${pids[$i]}"; then
+    status=ok
+    passed_count=$((passed_count + 1))
+  else
+    status=FAILED
+    failed=1
+    failed_count=$((failed_count + 1))
+  fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   secs=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   corpus=$(find "$build/corpus/$name" -type f | wc -l)
@@ -64,4 +73,5 @@ for i in "${!pids[@]}"; do
     "$corpus"
   if [ "$status" = FAILED ]; then grep -E "ERROR|property broken|hung|SUMMARY" "$log" | head -5; fi
 done
+echo "fuzz: $passed_count passed, $failed_count failed"
 exit $failed

@@ -79,13 +79,16 @@ def call(name, hang_up_after_pages):
         s.split("== ", 1)[-1] for s in summary)))
     return status, report
 
-failed = False
+passed = failed = 0
 for name, pages, expected in (("normal", 1000, 0), ("hang-up", 1, 192)):
     status, report = call(name, pages)
-    if status != expected:
-        failed = True
-        print("  expected exit %d" % expected)
-        if status == 99:
-            print(report)
+    if status == expected:
+        passed += 1
+        continue
+    failed += 1
+    print("  expected exit %d" % expected)
+    if status == 99:
+        print(report)
+print("valgrind: %d passed, %d failed" % (passed, failed))
 sys.exit(1 if failed else 0)
 PYTHON
