@@ -17,8 +17,13 @@ seconds=${1:?usage: fuzz/run-all.sh SECONDS [JOBS]}
 jobs=${2:-4}
 build=${FUZZ_BUILD:-build/fuzz}
 
-cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" --target fuzz_all >/dev/null
+mkdir -p "$build"
+if ! { cmake --preset fuzz -B "$build" && cmake --build "$build" --target fuzz_all; } \
+  >"$build/fuzz-build.log" 2>&1; then
+  tail -40 "$build/fuzz-build.log"
+  echo "fuzz: the targets do not build"
+  exit 1
+fi
 
 # The longest input worth trying for each target: a little beyond the
 # largest file the reader accepts, or a few lines of caller bytes.
