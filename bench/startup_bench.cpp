@@ -12,8 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bench/support/bench_board.h"
@@ -91,5 +93,41 @@ void BM_StartToFirstByte(benchmark::State& state) {
   state.counters["cpu_to_first_byte_ms"] = Median(cpu) * 1e3;
 }
 BENCHMARK(BM_StartToFirstByte)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The calibration on a machine whose processors are all busy with other
+// programs (two spinning threads for each processor): the door may lose the
+// processor during the measured tick and count too few passes. Each such
+// door would busy-wait every 10 ms step, a core burnt for the whole call,
+// with its time-outs cut short. busy_delays counts the calibrations after
+// which Delay would not sleep. Goal: 0.
+void BM_CalibrationOnABusyMachine(benchmark::State& state) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> hogs;
+  const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
+  for (unsigned i = 0; i < 2 * processors; ++i) {
+    hogs.emplace_back([&stop] {
+      while (!stop.load(std::memory_order_relaxed)) {
+      }
+    });
+  }
+  const std::unique_ptr<dovian::platform::Timer> timer =
+      dovian::platform::posix::MakePosixTimer({});
+  int busy = 0;
+  int short_counts = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 20; ++i) {
+      dovian::DelayTimer delay(*timer);
+      delay.CalibrateDelay();
+      if (!delay.Sleeps()) ++busy;
+      if (delay.DelayLoopCount() < 0xFFFF) ++short_counts;
+    }
+  }
+  stop = true;
+  for (std::thread& hog : hogs) hog.join();
+  state.counters["busy_delays"] = busy;
+  // Calibrations that lost the processor long enough to count short.
+  state.counters["interrupted"] = short_counts;
+}
+BENCHMARK(BM_CalibrationOnABusyMachine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

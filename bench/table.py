@@ -59,6 +59,11 @@ def rows(bench):
                     f" ms, calibration {fmt(c('BM_StartToFirstByte', 'calibration_ms'), '.1f')} ms,"
                     f" CPU {fmt(c('BM_StartToFirstByte', 'cpu_to_first_byte_ms'), '.1f')} ms;"
                     " medians)", "<= 20 ms", own is not None and own <= 20))
+    if "BM_CalibrationOnABusyMachine" in bench:
+        busy = c("BM_CalibrationOnABusyMachine", "busy_delays")
+        out.append(("Calibration with every processor busy: doors whose Delay busy-waits",
+                    f"{fmt(busy, '.0f')} of 20  ({fmt(c('BM_CalibrationOnABusyMachine', 'interrupted'), '.0f')}"
+                    " measurements interrupted)", "0", busy is not None and busy == 0))
     if "BM_HundredDoorsAtOnce" in bench:
         per = c("BM_HundredDoorsAtOnce", "cpu_per_door_ms")
         out.append(("Load: 100 doors at once, CPU time per door",

@@ -25,6 +25,12 @@ void DelayTimer::CalibrateDelay() {
     }
   } while (timer_.TickCount() == start);
   delayLoopCount_ = static_cast<std::uint16_t>(passes);
+  // Where other programs share the processor they may have had it for part
+  // of the tick: a count below the overflow then says nothing about this
+  // machine's speed (a busy Delay measured so runs far too short once the
+  // processor is back), and a busy loop would burn the time the others
+  // need. The millisecond is kept by sleeping there, as on a fast machine.
+  if (timer_.SharesProcessor()) sleeps_ = true;
 }
 
 void DelayTimer::DelayUnit() {

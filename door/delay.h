@@ -14,7 +14,8 @@ class DelayTimer {
 
   // Measures how many busy-loop iterations last a millisecond. When more
   // passes fit into one tick than the 16-bit count holds, the machine is
-  // too fast to be timed that way and every Delay sleeps instead.
+  // too fast to be timed that way and every Delay sleeps instead; so it
+  // does on a machine that shares its processor (Timer::SharesProcessor).
   void CalibrateDelay();
   // Waits about `ms` milliseconds; 0 returns at once.
   void Delay(std::uint16_t ms);

@@ -29,6 +29,12 @@ class Timer {
   virtual void SleepMillis(std::uint32_t millis) = 0;
   // The local date and time now.
   virtual LocalTime Now() = 0;
+  // True on a machine that shares its processor with other programs: there
+  // the program may lose the processor in the middle of the delay's
+  // calibration, which then counts too few passes and takes the machine for
+  // a slow one, so Delay always sleeps. False unless the machine says so
+  // (DOS gives a program the whole processor).
+  virtual bool SharesProcessor() { return false; }
 };
 
 }  // namespace dovian::platform

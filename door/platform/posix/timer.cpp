@@ -28,6 +28,9 @@ class PosixTimer final : public Timer {
     RetryOnEintr([&] { return ::nanosleep(&left, &left); });
   }
 
+  // Other programs run beside the door, and the sleep keeps its time.
+  bool SharesProcessor() override { return true; }
+
   LocalTime Now() override {
     const time_t now = ::time(nullptr);
     tm local{};
