@@ -35,7 +35,8 @@ def rows(bench):
         met = None if small is None else (abs(growth) <= 1024 and max(small, large) < 8)
         out.append(("Memory: peak resident size of the door, 200 MB / 2 GB list",
                     f"{fmt(small, '.2f')} / {fmt(large, '.2f')} MiB"
-                    f"  (growth {fmt(growth, '.0f')} KiB)",
+                    f"  (growth {fmt(growth, '.0f')} KiB; the 2 GB list took"
+                    f" {fmt(c('BM_PeakMemory', 'scan_2GB_s'), '.1f')} s over the line)",
                     "same within 1 MiB, < 8 MiB", met))
     if "BM_WaitAtDatePrompt" in bench:
         f = c("BM_WaitAtDatePrompt", "cpu_fraction")
