@@ -4,8 +4,8 @@
 // on at each "More" and pressing Enter at the end (three areas of 20 new
 // entries, three pages). Reported: the CPU all the doors used together
 // (user and system, the kernel's count taken as each process ends), per
-// door, and the wall time from the first start to the last end. A door mostly waits (for its caller, for its output to
-// drain), and a waiting door sleeps. Goal: cpu_per_door_ms at most 50.
+// door, and the wall time from the first start to the last end. A door mostly waits (for its
+// caller, for its output to drain), and a waiting door sleeps. Goal: cpu_per_door_ms at most 50.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -13,8 +13,8 @@ def rows(bench):
     def c(name, key):
         return bench.get(name, {}).get(key)
 
-    def fmt(value, spec):
-        return "-" if value is None else format(value, spec)
+    def fmt(value, pattern):
+        return "-" if value is None else format(value, pattern)
 
     out = []
     if "BM_ScanNothingNew" in bench:
