@@ -10,13 +10,15 @@
 #   tools/valgrind-check.sh [BUILD_DIR]     (default build/debug, built when missing)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$top/build/debug}" 2>/dev/null && pwd || echo "${1:-$top/build/debug}")
+build=${1:-$top/build/debug}
 
 command -v valgrind >/dev/null || bash "$top/tools/install-deps.sh"
 if [ ! -x "$build/tembrel" ]; then
   cmake --preset debug -S "$top" -B "$build" >/dev/null
   cmake --build "$build" --target tembrel >/dev/null
 fi
+# The door runs in the board's copy, so its path must not be relative.
+build=$(cd "$build" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tembrel-valgrind.XXXXXX")
 trap 'rm -rf "$work"' EXIT
