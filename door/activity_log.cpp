@@ -37,7 +37,13 @@ void WriteLog(platform::TextRuntime& runtime, ErrorStatus& errors, platform::Tim
   errors.NoteIoError();
   if (errors.Value() == platform::kFileNotFound) {
     errors.Set(0);
-    runtime.CreateText(log, name, IoCheck::kOff);
+    runtime.CreateNewText(log, name, IoCheck::kOff);
+    // Another node's door may have made the log in the moment between: its
+    // line stays, and this one goes after it.
+    if (runtime.PendingIoResult() == platform::kFileExists) {
+      runtime.TakeIoResult();
+      runtime.OpenTextAppend(log, name, IoCheck::kOff);
+    }
     errors.NoteIoError();
   }
   if (errors.Value() > 0) return;

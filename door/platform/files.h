@@ -17,8 +17,9 @@ enum DosError : std::uint16_t {
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
-  kReadPastEnd = 100,   // read past the end of the file, or a short read
+  kReadPastEnd = 100,     // read past the end of the file, or a short read
   kDiskWriteError = 101,  // write failed or disk full
+  kFileExists = 80,       // create-new of a file that is already there
   kFileNotOpen = 103,
 };
 
@@ -52,6 +53,12 @@ class FileSystem {
   virtual std::uint16_t OpenWrite(const std::string& name, std::unique_ptr<File>& file) = 0;
   // Creates the file empty (or empties an existing one), open for writing.
   virtual std::uint16_t Create(const std::string& name, std::unique_ptr<File>& file) = 0;
+  // Creates the file empty, open for writing, only when it does not exist
+  // yet; kFileExists when it does. A machine with one program at a time
+  // has nobody to race with, so by default this is Create.
+  virtual std::uint16_t CreateNew(const std::string& name, std::unique_ptr<File>& file) {
+    return Create(name, file);
+  }
 };
 
 }  // namespace dovian::platform

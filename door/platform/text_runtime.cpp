@@ -402,9 +402,19 @@ void TextRuntime::OpenTextAppend(TextDevice& device, const std::string& name, Io
 
 void TextRuntime::CreateText(TextDevice& device, const std::string& name, IoCheck check,
                              CodeLocation where) {
+  CreateWith(&FileSystem::Create, device, name, check, where);
+}
+
+void TextRuntime::CreateNewText(TextDevice& device, const std::string& name, IoCheck check,
+                                CodeLocation where) {
+  CreateWith(&FileSystem::CreateNew, device, name, check, where);
+}
+
+void TextRuntime::CreateWith(CreateCall create, TextDevice& device, const std::string& name,
+                             IoCheck check, CodeLocation where) {
   if (pending_ == 0) {
     std::unique_ptr<File> file;
-    const std::uint16_t result = files_.Create(name, file);
+    const std::uint16_t result = (files_.*create)(name, file);
     if (result != 0) {
       SetIoResult(result);
     } else {

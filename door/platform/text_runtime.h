@@ -97,6 +97,10 @@ class TextRuntime {
   // Rewrite: creates the file empty, open for writing.
   void CreateText(TextDevice& device, const std::string& name, IoCheck check = IoCheck::kOn,
                   CodeLocation where = CodeLocation::Here());
+  // The same, only when the file does not exist yet; the pending result is
+  // kFileExists when it does.
+  void CreateNewText(TextDevice& device, const std::string& name, IoCheck check = IoCheck::kOn,
+                     CodeLocation where = CodeLocation::Here());
   // Close: an output device first sends what it holds (its transfer), then
   // its close runs and the mode becomes closed.
   void Close(TextDevice& device, IoCheck check = IoCheck::kOn,
@@ -136,6 +140,9 @@ class TextRuntime {
   void SkipToLineEnd(TextDevice& device);
   void EndStatement(TextDevice& device, IoCheck check, CodeLocation where);
   void CloseQuietly(TextDevice& device);
+  using CreateCall = std::uint16_t (FileSystem::*)(const std::string&, std::unique_ptr<File>&);
+  void CreateWith(CreateCall create, TextDevice& device, const std::string& name, IoCheck check,
+                  CodeLocation where);
   // `end` is where an output file's writing begins: the end of the file.
   TextDevice FileDevice(std::unique_ptr<File> file, const std::string& name, std::uint16_t mode,
                         std::uint32_t end = 0);

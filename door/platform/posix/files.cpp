@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <chrono>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,8 +27,10 @@ constexpr std::size_t kReadBufferSize = std::size_t{64} * 1024;
 // through the read buffer would only copy every byte once more.
 constexpr std::size_t kDirectReadSize = std::size_t{16} * 1024;
 // How long an opening for writing waits for another process's lock on the
-// file; a door's own appends hold it for well under a millisecond.
-constexpr int kLockWaitMillis = 2000;
+// file. A door's own append holds it for well under a millisecond, but on a
+// loaded machine the holder may not run for seconds; a hung holder costs a
+// door this long once per log line.
+constexpr auto kLockWait = std::chrono::seconds(10);
 
 // A file opened for writing is the activity log being appended to: opened,
 // its end looked at (a Ctrl-Z cut off), a line written, closed. The nodes
@@ -38,7 +41,8 @@ constexpr int kLockWaitMillis = 2000;
 // process hung with the file open) must not hang the door too, and a file
 // system without locks goes on without.
 void LockForWriting(int fd) {
-  for (int waited = 0; waited < kLockWaitMillis; ++waited) {
+  const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+  while (std::chrono::steady_clock::now() < giveUp) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
     if (errno != EWOULDBLOCK && errno != EINTR) return;
     ::usleep(1000);
@@ -174,8 +178,18 @@ class PosixFileSystem final : public FileSystem {
   std::uint16_t Create(const std::string& name, std::unique_ptr<File>& file) override {
     return Open(name, O_RDWR | O_CREAT | O_TRUNC, file);
   }
+  std::uint16_t CreateNew(const std::string& name, std::unique_ptr<File>& file) override {
+    // Nodes of one board may find their shared log missing at the same
+    // moment: only one of them makes it, the others append to it.
+    const std::uint16_t result = Open(name, O_RDWR | O_CREAT | O_EXCL, file);
+    return result == kNoError || !Exists(name) ? result : std::uint16_t{kFileExists};
+  }
 
  private:
+  static bool Exists(const std::string& name) {
+    struct stat info {};
+    return ::stat(ResolveDosName(name).path.c_str(), &info) == 0;
+  }
   static std::uint16_t Open(const std::string& name, int flags, std::unique_ptr<File>& file) {
     file.reset();
     const ResolvedName resolved = ResolveDosName(name);

@@ -110,6 +110,18 @@ TEST_F(PosixFiles, CreatedFileGoesIntoTheExistingDirectoryUnderItsOwnName) {
   EXPECT_TRUE(fs::exists(root_ / "Logs" / "TEMBREL.LOG"));
 }
 
+// Two nodes sharing a log may both find it missing; the one that comes
+// second must not empty the line the first has just written.
+TEST_F(PosixFiles, CreatingANewFileThatAnotherDoorJustMadeLeavesItsLinesAlone) {
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files_->CreateNew(DosName("TEMBREL.LOG"), file), kNoError);
+  ASSERT_EQ(file->Close(), kNoError);
+  Put("TEMBREL.LOG", "+ first door's line\r\n");
+  EXPECT_EQ(files_->CreateNew(DosName("TEMBREL.LOG"), file), kFileExists);
+  ASSERT_EQ(files_->OpenRead(DosName("TEMBREL.LOG"), file), kNoError);
+  EXPECT_EQ(ReadAll(*file, 128), "+ first door's line\r\n");
+}
+
 TEST_F(PosixFiles, OpenFailuresGiveDosNumbers) {
   Put("OPUS/BBS.PRM", "x");
   std::unique_ptr<File> file;
