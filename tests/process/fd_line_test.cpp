@@ -16,35 +16,22 @@
 namespace tembrel::process_test {
 namespace {
 
-class FdLineTest : public testing::Test {
+class FdLineTest : public BoardDoorTest {
  protected:
   // Starts the door on the board with `list`, the caller on descriptor 3.
   void Start(const boardkit::FileList& list, const BoardCaller& caller = {}) {
-    ASSERT_TRUE(WriteBoard(board_.path(), list, caller));
     DoorOptions options;
     options.fossil = "0=fd:3";
     options.callerOnDescriptor3 = true;
-    door_ = std::make_unique<DoorRun>(board_.path(), options);
-    ASSERT_TRUE(door_->started());
+    StartDoor(list, caller, options);
   }
 
   // The caller waits for `text` and then types `keys`.
   void Answer(const std::string& text, const std::string& keys) {
-    ASSERT_TRUE(Line().WaitFor(text)) << "waiting for '" << Printable(text) << "'\n"
-                                      << door_->Transcript();
-    ASSERT_TRUE(Line().Send(keys));
+    AnswerOn(Line(), Line(), text, keys);
   }
 
   Channel& Line() { return door_->caller(); }
-
-  std::vector<std::string> Log() {
-    std::vector<std::string> lines;
-    EXPECT_TRUE(ReadLog(board_.path(), lines));
-    return TagsAndTexts(lines);
-  }
-
-  TempDir board_;
-  std::unique_ptr<DoorRun> door_;
 };
 
 TEST_F(FdLineTest, AnAnsiCallerGetsTheColouredListingAndTheSummary) {

@@ -14,33 +14,20 @@
 namespace tembrel::process_test {
 namespace {
 
-class LocalLineTest : public testing::Test {
+class LocalLineTest : public BoardDoorTest {
  protected:
   void Start(const boardkit::FileList& list, const BoardCaller& caller = {},
              Console console = Console::kPipes, std::vector<std::string> flags = {}) {
-    ASSERT_TRUE(WriteBoard(board_.path(), list, caller));
     DoorOptions options;
     options.console = console;
     options.arguments.insert(options.arguments.end(), flags.begin(), flags.end());
-    door_ = std::make_unique<DoorRun>(board_.path(), options);
-    ASSERT_TRUE(door_->started());
+    StartDoor(list, caller, options);
   }
 
   // The sysop waits for `text` on the screen and then types `keys`.
   void Answer(const std::string& text, const std::string& keys) {
-    ASSERT_TRUE(door_->screen().WaitFor(text)) << "waiting for '" << Printable(text) << "'\n"
-                                               << door_->Transcript();
-    ASSERT_TRUE(door_->keyboard().Send(keys));
+    AnswerOn(door_->screen(), door_->keyboard(), text, keys);
   }
-
-  std::vector<std::string> Log() {
-    std::vector<std::string> lines;
-    EXPECT_TRUE(ReadLog(board_.path(), lines));
-    return TagsAndTexts(lines);
-  }
-
-  TempDir board_;
-  std::unique_ptr<DoorRun> door_;
 };
 
 TEST_F(LocalLineTest, TheListingAppearsInColourOnTheConsole) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -179,5 +180,36 @@ inline int Occurrences(std::string_view text, std::string_view piece) {
   }
   return count;
 }
+
+// A door started on its own board in a temporary directory, with what the
+// line, telnet and local tests share: start it, answer its prompts, read
+// its log.
+class BoardDoorTest : public testing::Test {
+ protected:
+  // Writes the board with `list` and `caller`, then starts the door on it.
+  void StartDoor(const boardkit::FileList& list, const BoardCaller& caller,
+                 const DoorOptions& options) {
+    ASSERT_TRUE(WriteBoard(board_.path(), list, caller));
+    door_ = std::make_unique<DoorRun>(board_.path(), options);
+    ASSERT_TRUE(door_->started());
+  }
+
+  // Waits for `text` on `from`, then types `keys` on `to`.
+  void AnswerOn(Channel& from, Channel& to, const std::string& text, const std::string& keys) {
+    ASSERT_TRUE(from.WaitFor(text)) << "waiting for '" << Printable(text) << "'\n"
+                                    << door_->Transcript();
+    ASSERT_TRUE(to.Send(keys));
+  }
+
+  // The board's log as tags and texts.
+  std::vector<std::string> Log() {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(ReadLog(board_.path(), lines));
+    return TagsAndTexts(lines);
+  }
+
+  TempDir board_;
+  std::unique_ptr<DoorRun> door_;
+};
 
 }  // namespace tembrel::process_test

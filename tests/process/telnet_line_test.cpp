@@ -52,27 +52,20 @@ std::string TelnetData(std::string_view wire) {
   return data;
 }
 
-class TelnetLineTest : public testing::Test {
+class TelnetLineTest : public BoardDoorTest {
  protected:
   void Start(const boardkit::FileList& list, const BoardCaller& caller = {}) {
-    ASSERT_TRUE(WriteBoard(board_.path(), list, caller));
     DoorOptions options;
     options.fossil = "0=telnet:3";
     options.callerOnDescriptor3 = true;
-    door_ = std::make_unique<DoorRun>(board_.path(), options);
-    ASSERT_TRUE(door_->started());
+    StartDoor(list, caller, options);
   }
 
   void Answer(const std::string& text, const std::string& keys) {
-    ASSERT_TRUE(Line().WaitFor(text)) << "waiting for '" << Printable(text) << "'\n"
-                                      << door_->Transcript();
-    ASSERT_TRUE(Line().Send(keys));
+    AnswerOn(Line(), Line(), text, keys);
   }
 
   Channel& Line() { return door_->caller(); }
-
-  TempDir board_;
-  std::unique_ptr<DoorRun> door_;
 };
 
 TEST_F(TelnetLineTest, TheDoorOffersEchoAndSuppressGoAheadBeforeAnythingElse) {
