@@ -2,9 +2,11 @@
 # Installs, with apt-get, the Debian packages the build, the tests and the
 # tools need, when any of them is missing.
 set -euo pipefail
-# ansilove is for tools/make-screenshot.sh alone; no test needs it.
+# ansilove is for tools/make-screenshot.sh alone; no test needs it. libfaketime
+# runs the built door's clock fast where a test must show a wait of minutes.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev socat tmux ansilove valgrind)
+          libbenchmark-dev socat tmux ansilove valgrind
+          faketime libfaketime)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
