@@ -4,6 +4,17 @@ namespace dovian {
 
 void DelayTimer::CalibrateDelay() {
   constexpr std::uint16_t kIterationsPerPass = 55;
+  // Where other programs share the processor the count is never used: it
+  // may have lost the processor for part of the tick it measures, and a
+  // busy loop would burn the time the others need, so every Delay sleeps
+  // there. Measuring it anyway would spin up to two ticks (110 ms) at every
+  // start before the caller hears a thing; sleeping to the tick edge instead
+  // would still wait up to a tick. So nothing is measured at all.
+  if (timer_.SharesProcessor()) {
+    sleeps_ = true;
+    delayLoopCount_ = 0xFFFF;
+    return;
+  }
   delayLoopCount_ = kIterationsPerPass;
   sleeps_ = false;
 
@@ -25,12 +36,6 @@ void DelayTimer::CalibrateDelay() {
     }
   } while (timer_.TickCount() == start);
   delayLoopCount_ = static_cast<std::uint16_t>(passes);
-  // Where other programs share the processor they may have had it for part
-  // of the tick: a count below the overflow then says nothing about this
-  // machine's speed (a busy Delay measured so runs far too short once the
-  // processor is back), and a busy loop would burn the time the others
-  // need. The millisecond is kept by sleeping there, as on a fast machine.
-  if (timer_.SharesProcessor()) sleeps_ = true;
 }
 
 void DelayTimer::DelayUnit() {

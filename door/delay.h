@@ -14,8 +14,10 @@ class DelayTimer {
 
   // Measures how many busy-loop iterations last a millisecond. When more
   // passes fit into one tick than the 16-bit count holds, the machine is
-  // too fast to be timed that way and every Delay sleeps instead; so it
-  // does on a machine that shares its processor (Timer::SharesProcessor).
+  // too fast to be timed that way and every Delay sleeps instead. On a
+  // machine that shares its processor (Timer::SharesProcessor) every Delay
+  // sleeps too, so nothing is measured there: the tick is never read and
+  // the count is left at its largest value, as on a machine too fast for it.
   void CalibrateDelay();
   // Waits about `ms` milliseconds; 0 returns at once.
   void Delay(std::uint16_t ms);

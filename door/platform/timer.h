@@ -31,9 +31,10 @@ class Timer {
   virtual LocalTime Now() = 0;
   // True on a machine that shares its processor with other programs: there
   // the program may lose the processor in the middle of the delay's
-  // calibration, which then counts too few passes and takes the machine for
-  // a slow one, so Delay always sleeps. False unless the machine says so
-  // (DOS gives a program the whole processor).
+  // calibration, which would then count too few passes and take the machine
+  // for a slow one, so Delay always sleeps and the calibration is not made.
+  // False unless the machine says so (DOS gives a program the whole
+  // processor).
   virtual bool SharesProcessor() { return false; }
 };
 
