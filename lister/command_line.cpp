@@ -90,6 +90,7 @@ UsageForm ReadArguments(std::span<const std::string> arguments, ListerState& sta
   if (Contains(state.flags, "/E")) state.skipEnterWait = true;
   if (Contains(state.flags, "/O")) state.readerMode = ReaderMode::kOpus103;
   if (Contains(state.flags, "/M")) state.readerMode = ReaderMode::kMaximus102;
+  if (Contains(state.flags, "/Y")) state.yearRule = dovian::YearRule::kCenturyWindow;
 
   if (state.prmOrPath.empty() || state.prmOrPath.back() != '\\') return UsageForm::kParameterFile;
 

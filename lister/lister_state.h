@@ -12,6 +12,7 @@
 #include "door/packed_time.h"
 #include "door/prm_file.h"
 #include "door/user_record.h"
+#include "door/year_rule.h"
 
 namespace tembrel {
 
@@ -33,6 +34,10 @@ struct ListerState {
   bool rateFromCaller = false;  // /X: the caller's line rate is set on the port
   bool useTmp = false;          // /T: the Opus 1.10 user file ends in ".TMP"
   ReaderMode readerMode = ReaderMode::kOpus110;
+  // /Y: two-digit years in the window 1980 to 2079, and the door's dates
+  // written and compared for this century. Every date the program reads,
+  // writes or compares follows it.
+  dovian::YearRule yearRule = dovian::YearRule::kNineteenHundreds;
   std::string listFileName;                // argument 1, case kept
   std::string logFileName;                 // argument 2, case kept; every log line goes here
   std::string prmOrPath = "BBS";           // argument 3 when it is not an option

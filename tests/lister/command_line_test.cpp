@@ -240,6 +240,31 @@ TEST(ReadArgumentsTest, AMissingLogArgumentIsAnEmptyName) {
   EXPECT_EQ(state.logFileName, "");
 }
 
+// The century window is chosen like every other option: anywhere in the
+// joined flags, in any case, glued to others or apart; a parameter-file
+// argument is no flag, and without /Y the boards' rule stays.
+TEST(ReadArgumentsTest, SlashYChoosesTheCenturyWindow) {
+  using dovian::YearRule;
+  const struct {
+    std::vector<std::string> arguments;
+    YearRule rule;
+  } cases[] = {
+      {{"list", "log"}, YearRule::kNineteenHundreds},
+      {{"list", "log", "/E", "/X"}, YearRule::kNineteenHundreds},
+      {{"list", "log", "/Y"}, YearRule::kCenturyWindow},
+      {{"list", "log", "/y"}, YearRule::kCenturyWindow},
+      {{"list", "log", "/E/y/X"}, YearRule::kCenturyWindow},
+      {{"list", "log", "bbs.prm", "/M", "/Y"}, YearRule::kCenturyWindow},
+      {{"list", "log", "c:\\opus\\", "1", "3", "/T/Y"}, YearRule::kCenturyWindow},
+      {{"list", "log", "year.prm"}, YearRule::kNineteenHundreds},
+  };
+  for (const auto& c : cases) {
+    ListerState state;
+    ReadArguments(c.arguments, state);
+    EXPECT_EQ(state.yearRule, c.rule) << testing::PrintToString(c.arguments);
+  }
+}
+
 TEST(PrmFileNameTest, AddsTheExtensionOnlyToANameWithoutADot) {
   EXPECT_EQ(PrmFileName("BBS"), "BBS.PRM");
   EXPECT_EQ(PrmFileName("C:\\OPUS\\LINE2"), "C:\\OPUS\\LINE2.PRM");
