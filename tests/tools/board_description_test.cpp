@@ -16,13 +16,15 @@
 #include "tests/sim/sim_console.h"
 #include "tests/sim/sim_files.h"
 #include "tests/sim/sim_process.h"
+#include "tools/boardkit/cp437_text.h"
 #include "tools/boardkit/file_list.h"
 #include "tools/make-board/board_description.h"
 #include "tools/make-board/board_output.h"
-#include "tools/make-board/cp437_text.h"
 
 namespace make_board {
 namespace {
+
+using boardkit::Utf8ToCp437;
 
 std::string Errors(const ParsedDescription& parsed) {
   std::string text;

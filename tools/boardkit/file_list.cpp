@@ -77,8 +77,7 @@ std::string TitleLine(std::string_view label, std::string_view title) {
          Padded(title, kTitleColumn) + kDoubleVertical;
 }
 
-std::string EntryLine(std::string_view name, std::uint32_t size, std::string_view date,
-                      std::string_view description) {
+std::string SizeColumn(std::uint32_t size) {
   // The generator right-aligns the size in eight columns and keeps the ninth
   // blank, so that on the caller's screen the size and the date stand apart;
   // only a size of nine digits fills the whole field.
@@ -87,8 +86,27 @@ std::string EntryLine(std::string_view name, std::uint32_t size, std::string_vie
     sizeText.insert(0, kSizeWidth - 1 - std::min(sizeText.size(), kSizeWidth - 1), ' ');
     sizeText += ' ';
   }
-  return Padded(name, kNameWidth) + sizeText + Padded(date, kDateWidth) + "  " +
+  return sizeText;
+}
+
+std::string EntryLine(std::string_view name, std::uint32_t size, std::string_view date,
+                      std::string_view description) {
+  // A size past nine digits keeps all its digits: the builder writes what a
+  // test asks for, even a line the door would misread.
+  return Padded(name, kNameWidth) + SizeColumn(size) + Padded(date, kDateWidth) + "  " +
          std::string(description.substr(0, kDescriptionWidth));
+}
+
+std::string EntryLine(std::string_view name, std::string_view sizeColumn, std::string_view date,
+                      std::string_view description) {
+  std::string line;
+  line.reserve(kDescriptionColumn + kDescriptionWidth);
+  line += Padded(name, kNameWidth);
+  line += Padded(sizeColumn, kSizeWidth);
+  line += Padded(date, kDateWidth);
+  line += "  ";
+  line += description.substr(0, kDescriptionWidth);
+  return line;
 }
 
 std::string MonthFirstDate(int year, int month, int day) {
@@ -110,6 +128,17 @@ FileList& FileList::Entry(std::string_view name, std::uint32_t size, std::string
                           std::string_view description) {
   std::string_view rest = description;
   Line(EntryLine(name, size, date, NextPiece(rest, kDescriptionWidth)));
+  return Continuation(rest);
+}
+
+FileList& FileList::Entry(std::string_view name, std::string_view sizeColumn, std::string_view date,
+                          std::string_view description) {
+  std::string_view rest = description;
+  Line(EntryLine(name, sizeColumn, date, NextPiece(rest, kDescriptionWidth)));
+  return Continuation(rest);
+}
+
+FileList& FileList::Continuation(std::string_view rest) {
   while (!rest.empty()) {
     Line(std::string(kDescriptionColumn, ' ') + std::string(NextPiece(rest, kDescriptionWidth)));
   }

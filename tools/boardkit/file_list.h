@@ -24,6 +24,13 @@ std::string TitleLine(std::string_view label, std::string_view title);
 // in 22-29, two spaces, then at most 46 characters of description.
 std::string EntryLine(std::string_view name, std::uint32_t size, std::string_view date,
                       std::string_view description);
+// The same with the size column already written: `sizeColumn` fills
+// columns 13-21 (padded or cut to nine characters).
+std::string EntryLine(std::string_view name, std::string_view sizeColumn, std::string_view date,
+                      std::string_view description);
+// The size column as the generator writes it: right-aligned in eight
+// columns with the ninth blank; a size of nine digits fills all nine.
+std::string SizeColumn(std::uint32_t size);
 // 'mm-dd-yy' and 'dd/mm/yy' of a date (the year's last two digits).
 std::string MonthFirstDate(int year, int month, int day);
 std::string DayFirstDate(int year, int month, int day);
@@ -38,6 +45,9 @@ class FileList {
   // word, on continuation lines that begin with spaces.
   FileList& Entry(std::string_view name, std::uint32_t size, std::string_view date,
                   std::string_view description);
+  // The same with the size column already written (see EntryLine).
+  FileList& Entry(std::string_view name, std::string_view sizeColumn, std::string_view date,
+                  std::string_view description);
   // A separator line of dashes between groups of entries.
   FileList& Separator();
   // Any line, as given (without its CR LF).
@@ -51,6 +61,9 @@ class FileList {
   Bytes Build() const { return ToBytes(text_); }
 
  private:
+  // The rest of a description, on lines beginning with spaces.
+  FileList& Continuation(std::string_view rest);
+
   std::string text_;
 };
 

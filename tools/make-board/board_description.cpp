@@ -6,7 +6,7 @@
 #include <optional>
 #include <set>
 
-#include "tools/make-board/cp437_text.h"
+#include "tools/boardkit/cp437_text.h"
 
 namespace make_board {
 namespace {
@@ -173,7 +173,7 @@ class Reader {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
     }
-    const std::optional<std::string> text = Utf8ToCp437(value);
+    const std::optional<std::string> text = boardkit::Utf8ToCp437(value);
     if (!text) {
       Fault("the value is not UTF-8, or holds a character code page 437 does not have");
       return;

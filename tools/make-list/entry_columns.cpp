@@ -1,0 +1,75 @@
+#include "tools/make-list/entry_columns.h"
+
+#include <tuple>
+
+#include "tools/make-list/list_text.h"
+
+namespace make_list {
+namespace {
+
+constexpr std::size_t kSizeDigits = 8;  // the ninth column stays blank
+constexpr std::size_t kUnitDigits = 7;  // and one more for the unit's letter
+constexpr std::uint64_t kLargestPlain = 99999999;
+constexpr std::string_view kUnits = "KMGTPE";
+
+std::string RightAligned(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+bool Before(const CalendarDate& a, const CalendarDate& b) {
+  return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day);
+}
+
+void TwoDigits(int n, std::string& out) {
+  out += static_cast<char>('0' + n / 10 % 10);
+  out += static_cast<char>('0' + n % 10);
+}
+
+}  // namespace
+
+NameColumn NameColumnOf(std::string_view name) {
+  ListText text = ToListText(name, EncodingOf(name));
+  NameColumn out;
+  out.column = text.text;
+  const bool fits = out.column.size() <= kNameColumnWidth;
+  const bool badFirst =
+      !out.column.empty() && (out.column.front() == ' ' || out.column.front() == '-');
+  const bool badLast = !out.column.empty() && out.column.back() == ' ';
+  if (text.exact && fits && !badFirst && !badLast) return out;
+
+  if (badFirst) out.column.front() = '_';
+  if (!fits) {
+    out.column.resize(kNameColumnWidth - 1);
+    out.column += '~';
+  }
+  out.fullName = "\"" + text.text + "\"";
+  return out;
+}
+
+std::string SizeColumnOf(std::uint64_t size) {
+  if (size <= kLargestPlain) return RightAligned(std::to_string(size), kSizeDigits) + ' ';
+  std::uint64_t value = size;
+  for (const char unit : kUnits) {
+    value = value / 1024 + (value % 1024 != 0 ? 1 : 0);
+    std::string digits = std::to_string(value);
+    if (digits.size() <= kUnitDigits) return RightAligned(digits + unit, kSizeDigits) + ' ';
+  }
+  // 2^64 - 1 bytes is 16 E: the loop always answers before it ends.
+  return RightAligned(std::to_string(value) + 'E', kSizeDigits) + ' ';
+}
+
+std::string DateColumnOf(CalendarDate date) {
+  if (Before(date, kFirstListDate)) date = kFirstListDate;
+  if (Before(kLastListDate, date)) date = kLastListDate;
+  std::string out;
+  out.reserve(8);
+  TwoDigits(date.month, out);
+  out += '-';
+  TwoDigits(date.day, out);
+  out += '-';
+  TwoDigits(date.year % 100, out);
+  return out;
+}
+
+}  // namespace make_list

@@ -1,0 +1,76 @@
+#include "tools/make-list/make_list.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/make-list/area_directory.h"
+#include "tools/make-list/area_list.h"
+#include "tools/make-list/list_builder.h"
+#include "tools/make-list/list_replace.h"
+
+namespace make_list {
+namespace {
+
+std::optional<std::string> ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+// Reads every area named in `parsed`; answers those that could be read, in
+// the order of the areas file, and whether anything was reported.
+std::vector<ListedArea> ReadAreas(const AreaList& parsed, const FileIdentity& skip,
+                                  std::ostream& errors, bool& reported) {
+  std::vector<ListedArea> areas;
+  for (const AreaLine& line : parsed.areas) {
+    AreaContents contents = ReadAreaDirectory(line.directory, skip);
+    for (const std::string& problem : contents.problems) {
+      errors << "make-list: " << line.directory.string() << ": " << problem
+             << (contents.readable ? "" : "; area left out") << "\n";
+      reported = true;
+    }
+    if (!contents.readable) continue;
+    areas.push_back(
+        {line.number, line.title, std::move(contents.files), std::move(contents.descriptions)});
+  }
+  return areas;
+}
+
+}  // namespace
+
+int RunMakeList(const std::filesystem::path& areas, const std::filesystem::path& list,
+                std::ostream& errors) {
+  const std::optional<std::string> text = ReadText(areas);
+  if (!text) {
+    errors << "make-list: cannot read " << areas.string() << ": " << std::strerror(errno) << "\n";
+    return kListNotWritten;
+  }
+  const AreaList parsed = ParseAreaList(*text, areas.parent_path());
+  bool reported = false;
+  for (const AreaLineError& error : parsed.errors) {
+    errors << "make-list: " << areas.string() << ":" << error.line << ": " << error.message
+           << "; line left out\n";
+    reported = true;
+  }
+
+  std::vector<ListedArea> listed = ReadAreas(parsed, IdentityOf(list), errors, reported);
+  if (listed.empty()) {
+    errors << "make-list: no area could be listed; " << list.string() << " left as it was\n";
+    return kListNotWritten;
+  }
+  const std::string failure = ReplaceFile(list, BuildList(listed));
+  if (!failure.empty()) {
+    errors << "make-list: " << failure << "; " << list.string() << " left as it was\n";
+    return kListNotWritten;
+  }
+  return reported ? kSomethingLeftOut : kAllListed;
+}
+
+}  // namespace make_list
