@@ -13,6 +13,7 @@ std::string_view ErrorName(std::int16_t code) {
     case ErrOutputTimeout: return "ErrOutputTimeout";
     case ErrPrmTooLarge: return "ErrPrmTooLarge";
     case ErrPrmVersion: return "ErrPrmVersion";
+    case ErrDoorSysForm: return "ErrDoorSysForm";
     default: return {};
   }
 }

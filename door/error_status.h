@@ -20,6 +20,7 @@ enum ErrorCode : std::int16_t {
   ErrOutputTimeout = 195,  // the output buffer did not empty in time
   ErrPrmTooLarge = 200,    // the parameter file is larger than 8192 bytes
   ErrPrmVersion = 201,     // the parameter file's first byte is not 17
+  ErrDoorSysForm = 202,    // DOOR.SYS is too short, or holds no date that reads
 };
 
 // The name of a library code ("ErrNoFossil"), or an empty text for others.

@@ -1,0 +1,163 @@
+#include "door/door_sys.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "door/whole_number.h"
+
+namespace dovian {
+namespace {
+
+constexpr char kCtrlZ = '\x1A';
+
+// The lines of `text` up to its first Ctrl-Z, each without its line end (LF,
+// with a CR before it when there is one) and without trailing blanks. A
+// last line without a line end still counts; the end of the text after a
+// line end starts no line.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  text = text.substr(0, text.find(kCtrlZ));
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    // A board that wrote LF alone, or CR LF: both end the line here.
+    const std::size_t kept = line.find_last_not_of(" \t\r");
+    line = kept == std::string_view::npos ? std::string_view() : line.substr(0, kept + 1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The run of digits at the front of `text`, taken off it; its value in
+// `value` (no run here is longer than five digits, so nothing overflows).
+std::size_t TakeDigits(std::string_view& text, std::size_t most, std::int32_t& value) {
+  std::size_t count = 0;
+  value = 0;
+  while (count < text.size() && count < most && IsDigit(text[count])) {
+    value = value * 10 + (text[count] - '0');
+    ++count;
+  }
+  text.remove_prefix(count);
+  return count;
+}
+
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (UpperAscii(text[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// Line 1: 'COMn:' in any case. Boards differ in whether they write the
+// colon, so a line without it reads the same; anything else (a board that
+// writes "TELNET" or nothing there) names no port, and the door's own
+// configuration stays in force rather than the run being refused.
+void ReadPortLine(std::string_view text, DoorSysCaller& caller) {
+  caller.line = DoorSysLine::kNotGiven;
+  if (!StartsWithNoCase(text, "COM")) return;
+  text.remove_prefix(3);
+  if (!text.empty() && text.back() == ':') text.remove_suffix(1);
+  std::int32_t n = 0;
+  // Port numbers are 16 bits: COM1 to COM65536.
+  if (text.empty() || TakeDigits(text, 5, n) == 0 || !text.empty() || n > 65536) return;
+  if (n == 0) {
+    caller.line = DoorSysLine::kLocal;
+    return;
+  }
+  caller.line = DoorSysLine::kPort;
+  caller.port = static_cast<std::uint16_t>(n - 1);
+}
+
+// Line 2 through the runtime's whole-number reading. A rate that is no
+// number, negative, or too large for the door's 16-bit rate is 0: the port's
+// rate is then left alone.
+std::uint16_t ReadRateLine(std::string_view text) {
+  std::int32_t rate = 0;
+  if (!ReadWholeNumber(text, rate) || rate < 0 || rate > 65535) return 0;
+  return static_cast<std::uint16_t>(rate);
+}
+
+}  // namespace
+
+bool ReadDoorSysDate(std::string_view text, YearRule years, DateTime& date) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  std::int32_t month = 0;
+  std::int32_t day = 0;
+  std::int32_t year = 0;
+  if (TakeDigits(text, 2, month) == 0 || text.empty()) return false;
+  const char separator = text.front();
+  if (separator != '/' && separator != '-') return false;
+  text.remove_prefix(1);
+  if (TakeDigits(text, 2, day) == 0 || text.empty() || text.front() != separator) return false;
+  text.remove_prefix(1);
+  const std::size_t yearDigits = TakeDigits(text, 4, year);
+  if ((yearDigits != 2 && yearDigits != 4) || !text.empty()) return false;
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  const std::uint16_t fullYear =
+      yearDigits == 2 ? FullYear(year, years) : static_cast<std::uint16_t>(year);
+  date = DateTime{
+      fullYear, static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day), 0, 0, 0};
+  return true;
+}
+
+DoorSysFault ParseDoorSys(std::string_view text, YearRule years, DoorSysCaller& caller) {
+  const std::vector<std::string_view> lines = SplitLines(text);
+  if (lines.size() < kDoorSysGraphicsLine) return DoorSysFault::kTooShort;
+  // Line n is lines[n - 1].
+  const auto line = [&lines](std::size_t n) { return lines[n - 1]; };
+
+  DoorSysCaller read;
+  ReadPortLine(line(kDoorSysPortLine), read);
+  read.lineRate = ReadRateLine(line(kDoorSysRateLine));
+  read.name = std::string(line(kDoorSysNameLine).substr(0, kDoorSysNameMax));
+  read.ansi = line(kDoorSysGraphicsLine) == "GR";
+
+  // The last new-files scan is the better threshold for a door that lists
+  // new files; a board that leaves it empty or damaged still has line 17.
+  read.fromNewFilesScan = lines.size() >= kDoorSysNewFilesScanLine &&
+                          ReadDoorSysDate(line(kDoorSysNewFilesScanLine), years, read.lastLogIn);
+  if (!read.fromNewFilesScan &&
+      !ReadDoorSysDate(line(kDoorSysLastCallLine), years, read.lastLogIn)) {
+    return DoorSysFault::kNoDate;
+  }
+  caller = read;
+  return DoorSysFault::kNone;
+}
+
+void ReadDoorSys(platform::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
+                 YearRule years, DoorSysCaller& caller) {
+  errors.Set(0);
+  platform::BinaryFile file;
+  runtime.OpenBinary(file, std::string(fileName));
+  errors.NoteIoError();
+  if (errors.Value() != 0) return;
+
+  std::string text;
+  const std::uint32_t size = runtime.BinarySize(file);
+  errors.NoteIoError();
+  if (errors.Value() == 0) {
+    text.resize(std::min<std::size_t>(size, kDoorSysMaxRead));
+    runtime.ReadBinary(
+        file, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+    errors.NoteIoError();
+  }
+  // The close runs on every path after the open; its own failure stays
+  // pending for the caller, like the user file's.
+  runtime.CloseBinary(file);
+  if (errors.Value() != 0) return;
+  if (ParseDoorSys(text, years, caller) != DoorSysFault::kNone) errors.Set(ErrDoorSysForm);
+}
+
+}  // namespace dovian
