@@ -90,6 +90,8 @@ UsageForm ReadArguments(std::span<const std::string> arguments, ListerState& sta
   if (Contains(state.flags, "/E")) state.skipEnterWait = true;
   if (Contains(state.flags, "/O")) state.readerMode = ReaderMode::kOpus103;
   if (Contains(state.flags, "/M")) state.readerMode = ReaderMode::kMaximus102;
+  // After /O and /M, so that it wins: a board that writes DOOR.SYS wants it read.
+  if (Contains(state.flags, "/D")) state.readerMode = ReaderMode::kDoorSys;
   if (Contains(state.flags, "/Y")) state.yearRule = dovian::YearRule::kCenturyWindow;
 
   if (state.prmOrPath.empty() || state.prmOrPath.back() != '\\') return UsageForm::kParameterFile;
@@ -112,6 +114,7 @@ std::string PrmFileName(std::string_view prmOrPath) {
 }
 
 std::string UserFileName(const ListerState& state) {
+  if (state.readerMode == ReaderMode::kDoorSys) return "DOOR.SYS";
   if (state.readerMode != ReaderMode::kOpus110) {
     std::string name = "LastUser.BBS";
     if (state.task >= 1 && state.task <= 9) name[7] = static_cast<char>('0' + state.task);

@@ -30,8 +30,8 @@ UsageForm ReadArguments(std::span<const std::string> arguments, ListerState& sta
 std::string PrmFileName(std::string_view prmOrPath);
 
 // The caller's user file, without a directory: 'LastUsNN.DAT' (or '.TMP')
-// for Opus 1.10, "LastUser.BBS" or 'LastUseN.BBS' otherwise. In the
-// LastUser.BBS modes the task must be 9 or less.
+// for Opus 1.10, "DOOR.SYS" with /D, "LastUser.BBS" or 'LastUseN.BBS'
+// otherwise. In the LastUser.BBS modes the task must be 9 or less.
 std::string UserFileName(const ListerState& state);
 
 }  // namespace tembrel

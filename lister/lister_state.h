@@ -21,6 +21,7 @@ enum class ReaderMode : std::uint8_t {
   kOpus103 = 1,     // LastUser.BBS, option /O
   kOpus110 = 2,     // LastUsNN.DAT or .TMP, the default
   kMaximus102 = 3,  // LastUser.BBS, option /M
+  kDoorSys = 4,     // DOOR.SYS, option /D: the drop file of today's boards
 };
 
 // The longest texts the command line fills.
@@ -33,6 +34,7 @@ struct ListerState {
   bool skipEnterWait = false;   // /E: no "Press Enter" wait at the end
   bool rateFromCaller = false;  // /X: the caller's line rate is set on the port
   bool useTmp = false;          // /T: the Opus 1.10 user file ends in ".TMP"
+  bool localLine = false;       // DOOR.SYS said "COM0:": no port is opened at all
   ReaderMode readerMode = ReaderMode::kOpus110;
   // /Y: two-digit years in the window 1980 to 2079, and the door's dates
   // written and compared for this century. Every date the program reads,

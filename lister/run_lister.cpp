@@ -6,6 +6,7 @@
 #include "door/prm_file.h"
 #include "door/user_record.h"
 #include "lister/command_line.h"
+#include "lister/door_sys_caller.h"
 #include "lister/file_list_scan.h"
 #include "lister/last_login.h"
 #include "lister/lastuser_bbs.h"
@@ -43,13 +44,16 @@ void ReadBoard(dovian::Door& door, ListerState& state) {
 // Fills the caller's record from the board's user file; ends the program
 // with status 2 when it cannot be read.
 void ReadCaller(dovian::Door& door, ListerState& state) {
-  const bool lastUserBbs = state.readerMode != ReaderMode::kOpus110;
+  const bool lastUserBbs =
+      state.readerMode == ReaderMode::kOpus103 || state.readerMode == ReaderMode::kMaximus102;
   if (lastUserBbs && state.task > kHighestLastUserTask) {
     WriteLine(door, std::string(1, static_cast<char>(kBell)) + "Can only handle Tasks below 10");
     door.runtime.Halt(2);
   }
   const std::string name = UserFileName(state);
-  if (lastUserBbs) {
+  if (state.readerMode == ReaderMode::kDoorSys) {
+    ReadDoorSysCaller(door, state);
+  } else if (lastUserBbs) {
     ReadLastUserBbs(door, state, name, state.caller);
   } else {
     dovian::ReadOpusUser(door.runtime, door.errors, state.systemPath + name, state.caller);
@@ -65,6 +69,10 @@ void ReadCaller(dovian::Door& door, ListerState& state) {
 // driver the program ends with status 6; without a carrier it goes on on
 // the local screen and keyboard.
 void OpenLine(dovian::Door& door, ListerState& state) {
+  // The board's own keyboard: the console stays standard input and output,
+  // as it does without a carrier, and no driver is asked for anything, so a
+  // board without a FOSSIL can still run the door for its sysop.
+  if (state.localLine) return;
   if (!state.rateFromCaller) state.caller.lineRate = 0;
   door.remote.OpenRemote(state.port, state.caller.lineRate);
   const std::int16_t opened = door.errors.TakeError();

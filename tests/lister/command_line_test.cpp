@@ -55,6 +55,7 @@ constexpr UsageForm kPath = UsageForm::kSystemPath;
 constexpr ReaderMode k103 = ReaderMode::kOpus103;
 constexpr ReaderMode k110 = ReaderMode::kOpus110;
 constexpr ReaderMode kMax = ReaderMode::kMaximus102;
+constexpr ReaderMode kDoor = ReaderMode::kDoorSys;
 
 INSTANTIATE_TEST_SUITE_P(
     BothForms, ReadArgumentsTest,
@@ -167,6 +168,32 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      0,
                      kMax,
+                     false,
+                     false,
+                     false},
+        ArgumentCase{
+            "/D", {"list", "log", "/d"}, kPrm, "BBS", "", 0, 0, kDoor, false, false, false},
+        ArgumentCase{"/D wins over /O and /M",
+                     {"list", "log", "/M/D", "/O"},
+                     kPrm,
+                     "BBS",
+                     "",
+                     0,
+                     0,
+                     kDoor,
+                     false,
+                     false,
+                     false},
+        // The warning of the sysop's guide: a machine path as the third
+        // argument is read as options, and /data/... holds /D.
+        ArgumentCase{"a path beginning with a slash is options",
+                     {"list", "log", "/data/bbs/door.prm"},
+                     kPrm,
+                     "BBS",
+                     "",
+                     0,
+                     0,
+                     kDoor,
                      false,
                      false,
                      false},
@@ -297,7 +324,8 @@ INSTANTIATE_TEST_SUITE_P(AllModes, UserFileNameTest,
                                          UserFileCase{k103, 0, false, "LastUser.BBS"},
                                          UserFileCase{k103, 1, false, "LastUse1.BBS"},
                                          UserFileCase{kMax, 2, true, "LastUse2.BBS"},
-                                         UserFileCase{kMax, 9, false, "LastUse9.BBS"}));
+                                         UserFileCase{kMax, 9, false, "LastUse9.BBS"},
+                                         UserFileCase{kDoor, 3, true, "DOOR.SYS"}));
 
 }  // namespace
 }  // namespace tembrel

@@ -1,0 +1,41 @@
+#include "lister/door_sys_caller.h"
+
+#include "door/user_record.h"
+#include "lister/command_line.h"
+
+namespace tembrel {
+namespace {
+
+// The years a last call can be told apart in, under either year rule: from
+// the first second the calendar counts to the end of the century window.
+constexpr std::uint16_t kFirstHeldYear = 1970;
+constexpr std::uint16_t kLastHeldYear = 2079;
+
+}  // namespace
+
+// The calendar counts from 1970 and wraps past its 32 bits: turned into
+// seconds as it stands, '01/01/26' of 1926 would land on 1 January 1970 and
+// pass for a first visit, and '01/01/2136' would wrap round into this
+// century. Such a year is stored as no date at all instead.
+dovian::EpochSeconds DoorSysLastCall(dovian::Calendar& calendar, dovian::DateTime lastLogIn) {
+  if (lastLogIn.year < kFirstHeldYear || lastLogIn.year > kLastHeldYear) return -1;
+  return calendar.DateTimeToSeconds(lastLogIn);
+}
+
+void TakeDoorSysCaller(const dovian::DoorSysCaller& read, dovian::Calendar& calendar,
+                       ListerState& state) {
+  state.caller.name = read.name;
+  state.caller.userFlags = read.ansi ? dovian::kUserFlagAnsi : 0;
+  state.caller.lineRate = read.lineRate;
+  state.caller.lastCall = DoorSysLastCall(calendar, read.lastLogIn);
+  if (read.line == dovian::DoorSysLine::kPort) state.port = read.port;
+  state.localLine = read.line == dovian::DoorSysLine::kLocal;
+}
+
+void ReadDoorSysCaller(dovian::Door& door, ListerState& state) {
+  dovian::DoorSysCaller read;
+  dovian::ReadDoorSys(door.runtime, door.errors, UserFileName(state), state.yearRule, read);
+  if (door.errors.Value() == 0) TakeDoorSysCaller(read, door.calendar, state);
+}
+
+}  // namespace tembrel

@@ -1,0 +1,28 @@
+// The caller of a board of today: DOOR.SYS in the current directory (the
+// board writes it into the node's directory and starts the door there),
+// taken into the program's caller record and line.
+#pragma once
+
+#include "door/date_time.h"
+#include "door/door.h"
+#include "door/door_sys.h"
+#include "lister/lister_state.h"
+
+namespace tembrel {
+
+// The last call the caller record holds for a DOOR.SYS date: the date's
+// seconds, or -1 for a year the seconds cannot hold, which every later rule
+// takes for a wrong year.
+dovian::EpochSeconds DoorSysLastCall(dovian::Calendar& calendar, dovian::DateTime lastLogIn);
+
+// Puts what DOOR.SYS said into `state`: the caller's name, ANSI flag, line
+// rate and last call, and the port the board opened for this call (or the
+// local line for "COM0:"), which wins over the configured one.
+void TakeDoorSysCaller(const dovian::DoorSysCaller& read, dovian::Calendar& calendar,
+                       ListerState& state);
+
+// Reads DOOR.SYS into `state`. On failure the reader's error stays in
+// ErrorStatus for the run's own "Error Reading: " report.
+void ReadDoorSysCaller(dovian::Door& door, ListerState& state);
+
+}  // namespace tembrel
