@@ -12,6 +12,7 @@
 #include "door/packed_time.h"
 #include "tools/boardkit/board_files.h"
 #include "tools/boardkit/bytes.h"
+#include "tools/boardkit/door_sys.h"
 #include "tools/boardkit/file_list.h"
 #include "tools/boardkit/prm_builder.h"
 #include "tools/boardkit/user_files.h"
@@ -134,6 +135,27 @@ void UserSeeds(SeedWriter& out) {
   out.Write("lastuser_bbs", "short", shortBbs);
 }
 
+void DoorSysSeeds(SeedWriter& out) {
+  // Options (bit 0: the century window), then the file.
+  out.Write("door_sys", "short-form", Prefixed({0}, boardkit::DoorSysText({})));
+  out.Write("door_sys", "long-form-window",
+            Prefixed({1}, boardkit::DoorSysText({.port = "COM2:",
+                                                 .name = "Jane Roe",
+                                                 .lastCallDate = "12/01/26",
+                                                 .graphics = "GR",
+                                                 .longForm = true,
+                                                 .newFilesScanDate = "12-20-2026"})));
+  out.Write("door_sys", "local-lf",
+            Prefixed({0}, boardkit::DoorSysText({.port = "COM0:", .lineEnd = "\n"})));
+  out.Write("door_sys", "bad-dates",
+            Prefixed({1}, boardkit::DoorSysText({.lineRate = "$FFFF",
+                                                 .lastCallDate = "13/32/1",
+                                                 .longForm = true,
+                                                 .newFilesScanDate = "00-00-0000"})));
+  out.Write("door_sys", "too-short",
+            Prefixed({0}, boardkit::DoorSysText({.lineCount = 19}) + "\x1A"));
+}
+
 void TextSeeds(SeedWriter& out) {
   const auto seconds = static_cast<std::uint32_t>(Seconds({1991, 4, 5, 9, 3, 7}));
   out.Write("date_text", "date", LongThen(seconds, " 5 Apr 91  9:03:07"));
@@ -193,6 +215,7 @@ int main(int argc, char** argv) {
   FileListSeeds(out);
   PrmSeeds(out);
   UserSeeds(out);
+  DoorSysSeeds(out);
   TextSeeds(out);
   LineSeeds(out);
   WholeRunSeeds(out);
