@@ -80,7 +80,7 @@ void ReadPrmFile(platform::TextRuntime& runtime, ErrorStatus& errors, std::strin
   errors.NoteIoError();
   if (errors.Value() > 0) return;
 
-  const std::uint32_t size = runtime.BinarySize(file);
+  const std::uint64_t size = runtime.BinarySize(file);
   errors.NoteIoError();
   if (errors.Value() > 0) {
     runtime.CloseBinary(file);
@@ -94,7 +94,7 @@ void ReadPrmFile(platform::TextRuntime& runtime, ErrorStatus& errors, std::strin
     return;
   }
 
-  std::vector<std::uint8_t> buffer(size);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
   runtime.ReadBinary(file, buffer);
   errors.NoteIoError();
   if (errors.Value() > 0) {

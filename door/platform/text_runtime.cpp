@@ -305,8 +305,38 @@ bool TextRuntime::Eof(TextDevice& device, IoCheck check, CodeLocation where) {
 
 // --- Text files --------------------------------------------------------------
 
+namespace {
+
+// A text file is written only at its end. A write that fails part way (a
+// full disk, a file-size limit: each takes what fits) must not leave a torn
+// line, onto which whoever writes next (the board, into its log) would glue
+// a line of its own. The holder of the writers' lock takes the piece back
+// whole. Without the lock a cut could take away a line another door has
+// just added behind the piece, so the piece is ended as a line of its own.
+std::uint16_t WriteWhole(File& file, std::span<const std::uint8_t> bytes) {
+  std::uint64_t before = 0;
+  const bool locked = file.Locked();
+  if (locked) {
+    if (const std::uint16_t result = file.Size(before)) return result;
+  }
+  std::size_t written = 0;
+  const std::uint16_t result = file.Write(bytes, written);
+  if (result == 0 || written == 0) return result;
+  if (locked) {
+    if (file.Seek(before) == 0) file.Truncate();
+  } else {
+    static constexpr std::uint8_t kLineEnd[] = {kCr, kLf};
+    const bool endsInCr = bytes[written - 1] == kCr;
+    std::size_t ended = 0;
+    file.Write(std::span<const std::uint8_t>(kLineEnd).subspan(endsInCr ? 1 : 0), ended);
+  }
+  return result;
+}
+
+}  // namespace
+
 TextDevice TextRuntime::FileDevice(std::unique_ptr<File> file, const std::string& name,
-                                   std::uint16_t mode, std::uint32_t end) {
+                                   std::uint16_t mode) {
   TextDevice device;
   device.handle = nextHandle_++;
   device.mode = mode;
@@ -325,23 +355,12 @@ TextDevice TextRuntime::FileDevice(std::unique_ptr<File> file, const std::string
     };
     device.flush = [](TextDevice&) -> std::uint16_t { return 0; };
   } else {
-    // A text file is written only at its end. A write that fails part way
-    // (a full disk takes what fits) is taken back whole: a torn line would
-    // otherwise stay in the file, and whoever writes next (the board, into
-    // its log) would glue a line of its own onto it.
-    auto written = std::make_shared<std::uint32_t>(end);
-    auto write = [shared, written](TextDevice& d) -> std::uint16_t {
+    device.transfer = [shared](TextDevice& d) -> std::uint16_t {
       const std::uint16_t result =
-          shared->Write(std::span<const std::uint8_t>(d.buffer.data(), d.bufferPos));
-      if (result == 0) {
-        *written += d.bufferPos;
-      } else if (shared->Seek(*written) == 0) {
-        shared->Truncate();
-      }
+          WriteWhole(*shared, std::span<const std::uint8_t>(d.buffer.data(), d.bufferPos));
       d.bufferPos = 0;
       return result;
     };
-    device.transfer = write;
     // A text file is written out when its buffer fills or it is closed, not
     // after every statement.
     device.flush = [](TextDevice&) -> std::uint16_t { return 0; };
@@ -369,35 +388,39 @@ void TextRuntime::OpenTextAppend(TextDevice& device, const std::string& name, Io
                                  CodeLocation where) {
   if (pending_ == 0) {
     std::unique_ptr<File> file;
-    std::uint16_t result = files_.OpenWrite(name, file);
-    std::uint32_t size = 0;
-    if (result == 0) result = file->Size(size);
+    std::uint16_t result = files_.OpenAppend(name, file);
     // An end-of-file mark among the last 128 bytes is cut off, so that the
-    // new text takes its place.
-    constexpr std::uint32_t kTail = 128;
-    const std::uint32_t tailStart = size > kTail ? size - kTail : 0;
-    std::uint8_t tail[kTail];
-    std::size_t got = 0;
-    if (result == 0) result = file->Seek(tailStart);
-    if (result == 0) result = file->Read(std::span<std::uint8_t>(tail, size - tailStart), got);
-    std::uint32_t end = size;
-    if (result == 0) {
-      const auto* mark = static_cast<const std::uint8_t*>(std::memchr(tail, kCtrlZ, got));
-      if (mark != nullptr) {
-        end = tailStart + static_cast<std::uint32_t>(mark - tail);
-        result = file->Seek(end);
-        if (result == 0) result = file->Truncate();
-      }
-    }
-    if (result == 0) result = file->Seek(end);
+    // new text takes its place; only under the lock, since the end may
+    // otherwise move under the cut.
+    if (result == 0 && file->Locked()) result = CutEndOfFileMark(*file);
     if (result != 0) {
       if (file) file->Close();
       SetIoResult(result);
     } else {
-      device = FileDevice(std::move(file), name, kModeOutput, end);
+      device = FileDevice(std::move(file), name, kModeOutput);
     }
   }
   if (check == IoCheck::kOn) CheckIo(where);
+}
+
+std::uint16_t TextRuntime::CutEndOfFileMark(File& file) {
+  std::uint64_t size = 0;
+  std::uint16_t result = file.Size(size);
+  constexpr std::uint64_t kTail = 128;
+  const std::uint64_t tailStart = size > kTail ? size - kTail : 0;
+  std::uint8_t tail[kTail];
+  std::size_t got = 0;
+  if (result == 0) result = file.Seek(tailStart);
+  if (result == 0) {
+    result =
+        file.Read(std::span<std::uint8_t>(tail, static_cast<std::size_t>(size - tailStart)), got);
+  }
+  if (result != 0) return result;
+  const auto* mark = static_cast<const std::uint8_t*>(std::memchr(tail, kCtrlZ, got));
+  if (mark == nullptr) return 0;
+  result = file.Seek(tailStart + static_cast<std::uint64_t>(mark - tail));
+  if (result == 0) result = file.Truncate();
+  return result;
 }
 
 void TextRuntime::CreateText(TextDevice& device, const std::string& name, IoCheck check,
@@ -459,12 +482,12 @@ void TextRuntime::ReadBinary(BinaryFile& file, std::span<std::uint8_t> bytes) {
   }
 }
 
-std::uint32_t TextRuntime::BinarySize(BinaryFile& file) {
+std::uint64_t TextRuntime::BinarySize(BinaryFile& file) {
   if (!file.file) {
     SetIoResult(kFileNotOpen);
     return 0;
   }
-  std::uint32_t size = 0;
+  std::uint64_t size = 0;
   const std::uint16_t result = file.file->Size(size);
   SetIoResult(result);
   return result == 0 ? size : 0;

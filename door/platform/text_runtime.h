@@ -90,8 +90,10 @@ class TextRuntime {
   // Reset: opens `name` for reading lines.
   void OpenTextRead(TextDevice& device, const std::string& name, IoCheck check = IoCheck::kOn,
                     CodeLocation where = CodeLocation::Here());
-  // Append: opens an existing file for writing at its end. When its last 128
-  // bytes hold a Ctrl-Z, the file is first cut at the first of them.
+  // Append: opens an existing file for writing at its end, each line going
+  // to the end as the file is when it is written. When its last 128 bytes
+  // hold a Ctrl-Z, the file is first cut at the first of them, provided the
+  // writers' lock came (files.h).
   void OpenTextAppend(TextDevice& device, const std::string& name, IoCheck check = IoCheck::kOn,
                       CodeLocation where = CodeLocation::Here());
   // Rewrite: creates the file empty, open for writing.
@@ -113,7 +115,7 @@ class TextRuntime {
   // Reads exactly bytes.size() bytes; fewer give 100 (read past the end).
   void ReadBinary(BinaryFile& file, std::span<std::uint8_t> bytes);
   // The file's size in bytes; 0 when the query fails.
-  std::uint32_t BinarySize(BinaryFile& file);
+  std::uint64_t BinarySize(BinaryFile& file);
   void CloseBinary(BinaryFile& file);
 
   // --- The end of the program.
@@ -143,9 +145,9 @@ class TextRuntime {
   using CreateCall = std::uint16_t (FileSystem::*)(const std::string&, std::unique_ptr<File>&);
   void CreateWith(CreateCall create, TextDevice& device, const std::string& name, IoCheck check,
                   CodeLocation where);
-  // `end` is where an output file's writing begins: the end of the file.
-  TextDevice FileDevice(std::unique_ptr<File> file, const std::string& name, std::uint16_t mode,
-                        std::uint32_t end = 0);
+  TextDevice FileDevice(std::unique_ptr<File> file, const std::string& name, std::uint16_t mode);
+  // Cuts `file` at the first Ctrl-Z among its last 128 bytes, if any.
+  static std::uint16_t CutEndOfFileMark(File& file);
 
   FileSystem& files_;
   Console& console_;

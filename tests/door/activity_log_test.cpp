@@ -124,6 +124,47 @@ TEST(WriteLogTest, AnEndOfFileMarkNearTheEndGivesWayToTheNewLine) {
   }
 }
 
+struct LockCase {
+  const char* what;
+  bool locked;         // the writers' lock came
+  std::string before;  // the log before the line
+  std::size_t failAt;  // the write fails after this many bytes; 0: it works
+  std::string after;   // the log after the line, "<line>" the whole new line
+  std::uint16_t error;
+};
+
+// Without the writers' lock (a board or a hung door holding it) the door
+// only ever adds to the log: a cut there could take away a line another
+// door has just added. So a Ctrl-Z stays, and a write that fails part way
+// is ended as a line of its own instead of taken back.
+TEST(WriteLogTest, OnlyTheHolderOfTheLockCutsTheLog) {
+  const std::string line = "+ 05 Apr  9:03:07 new\r\n";
+  const LockCase cases[] = {
+      {"Ctrl-Z, locked: cut", true, "old\r\n\x1A", 0, "old\r\n<line>", 0},
+      {"Ctrl-Z, not locked: stays", false, "old\r\n\x1A", 0, "old\r\n\x1A<line>", 0},
+      {"failed part way, locked: taken back", true, "old\r\n", 10, "old\r\n",
+       dovian::platform::kDiskWriteError},
+      {"failed part way, not locked: ended", false, "old\r\n", 10,
+       "old\r\n" + line.substr(0, 10) + "\r\n", dovian::platform::kDiskWriteError},
+      {"failed after its CR, not locked: only LF added", false, "old\r\n", line.size() - 1,
+       "old\r\n<line>", dovian::platform::kDiskWriteError},
+      {"not locked, works: the line as ever", false, "old\r\n", 0, "old\r\n<line>", 0}};
+  for (const LockCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogMachine m;
+    m.clock.SetStart({1991, 4, 5, 9, 3, 7});
+    m.files.PutFile(kLog, c.before);
+    if (!c.locked) m.files.HoldLockElsewhere(kLog);
+    if (c.failAt > 0) m.files.FailNextWritePartWay(kLog, c.failAt);
+    m.Log("+", "new");
+    std::string after = c.after;
+    if (const auto at = after.find("<line>"); at != std::string::npos) after.replace(at, 6, line);
+    EXPECT_EQ(m.files.Text(kLog), after);
+    EXPECT_EQ(m.errors.Value(), c.error);
+    EXPECT_EQ(m.files.OpenFiles(), 0);
+  }
+}
+
 TEST_F(ActivityLogTest, ALogInAMissingDirectoryWritesNothingAndLeavesTheError) {
   Log("+", "start", "C:\\NOWHERE\\OPUS.LOG");
   EXPECT_EQ(errors.Value(), dovian::platform::kPathNotFound);

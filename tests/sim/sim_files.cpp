@@ -30,8 +30,14 @@ std::string RootOf(char drive) {
 // writes is in the file system's copy at once.
 class SimFileSystem::SimFile final : public dovian::platform::File {
  public:
-  SimFile(SimFileSystem& owner, std::string name, std::shared_ptr<Node> node, bool writable)
-      : owner_(owner), name_(std::move(name)), node_(std::move(node)), writable_(writable) {
+  SimFile(SimFileSystem& owner, std::string name, std::shared_ptr<Node> node, bool writable,
+          bool append, bool locked)
+      : owner_(owner),
+        name_(std::move(name)),
+        node_(std::move(node)),
+        writable_(writable),
+        append_(append),
+        locked_(locked) {
     ++owner_.openFiles_;
   }
   ~SimFile() override {
@@ -50,11 +56,13 @@ class SimFileSystem::SimFile final : public dovian::platform::File {
     return owner_.Record(FileOp::kRead, name_, kNoError);
   }
 
-  std::uint16_t Write(std::span<const std::uint8_t> data) override {
+  std::uint16_t Write(std::span<const std::uint8_t> data, std::size_t& written) override {
+    written = 0;
     std::uint16_t e = Begin(FileOp::kWrite);
     if (e == kNoError && !writable_) e = kAccessDenied;
     if (e != kNoError) return owner_.Record(FileOp::kWrite, name_, e);
     std::vector<std::uint8_t>& bytes = node_->bytes;
+    if (append_) position_ = bytes.size();
     std::size_t count = data.size();
     if (position_ + count > bytes.size() && owner_.spaceLeft_) {
       // Only growth takes disk space (a gap left by a seek past the end
@@ -65,6 +73,11 @@ class SimFileSystem::SimFile final : public dovian::platform::File {
         e = kDiskWriteError;
       }
     }
+    if (const auto partial = owner_.partWay_.find(name_); partial != owner_.partWay_.end()) {
+      count = std::min(count, partial->second);
+      e = kDiskWriteError;
+      owner_.partWay_.erase(partial);
+    }
     if (count == 0) return owner_.Record(FileOp::kWrite, name_, e);
     const std::size_t newEnd = position_ + count;
     if (newEnd > bytes.size()) {
@@ -73,18 +86,19 @@ class SimFileSystem::SimFile final : public dovian::platform::File {
     }
     std::copy_n(data.begin(), count, bytes.begin() + static_cast<std::ptrdiff_t>(position_));
     position_ = newEnd;
+    written = count;
     return owner_.Record(FileOp::kWrite, name_, e);
   }
 
-  std::uint16_t Seek(std::uint32_t offset) override {
+  std::uint16_t Seek(std::uint64_t offset) override {
     const std::uint16_t e = Begin(FileOp::kSeek);
-    if (e == kNoError) position_ = offset;
+    if (e == kNoError) position_ = static_cast<std::size_t>(offset);
     return owner_.Record(FileOp::kSeek, name_, e);
   }
 
-  std::uint16_t Size(std::uint32_t& size) override {
+  std::uint16_t Size(std::uint64_t& size) override {
     const std::uint16_t e = Begin(FileOp::kSize);
-    size = e == kNoError ? static_cast<std::uint32_t>(node_->bytes.size()) : 0;
+    size = e == kNoError ? node_->bytes.size() : 0;
     return owner_.Record(FileOp::kSize, name_, e);
   }
 
@@ -103,6 +117,8 @@ class SimFileSystem::SimFile final : public dovian::platform::File {
     return owner_.Record(FileOp::kClose, name_, e);
   }
 
+  bool Locked() const override { return open_ && locked_; }
+
  private:
   // The common start of every call on an open file.
   std::uint16_t Begin(FileOp op) {
@@ -114,6 +130,8 @@ class SimFileSystem::SimFile final : public dovian::platform::File {
   std::string name_;
   std::shared_ptr<Node> node_;
   bool writable_;
+  bool append_;
+  bool locked_;
   bool open_ = true;
   std::size_t position_ = 0;
 };
@@ -199,6 +217,18 @@ void SimFileSystem::SetReadOnly(std::string_view name, bool readOnly) {
   if (auto it = files_.find(Canonical(name)); it != files_.end()) it->second->readOnly = readOnly;
 }
 
+void SimFileSystem::FailNextWritePartWay(std::string_view name, std::size_t bytes) {
+  partWay_[Canonical(name)] = bytes;
+}
+
+void SimFileSystem::HoldLockElsewhere(std::string_view name, bool held) {
+  if (held) {
+    lockedElsewhere_.insert(Canonical(name));
+  } else {
+    lockedElsewhere_.erase(Canonical(name));
+  }
+}
+
 void SimFileSystem::RemoveFile(std::string_view name) {
   files_.erase(Canonical(name));
 }
@@ -257,7 +287,7 @@ std::uint16_t SimFileSystem::Record(FileOp op, const std::string& canonical, std
 }
 
 std::uint16_t SimFileSystem::Open(FileOp op, const std::string& name,
-                                  std::unique_ptr<dovian::platform::File>& file) {
+                                  std::unique_ptr<dovian::platform::File>& file, bool append) {
   file.reset();
   if (name.empty()) return Record(op, {}, kFileNotFound);
   const std::string canonical = Canonical(name);
@@ -283,7 +313,9 @@ std::uint16_t SimFileSystem::Open(FileOp op, const std::string& name,
   } else if (op == FileOp::kOpenWrite && it->second->readOnly) {
     return Record(op, canonical, kAccessDenied);
   }
-  file = std::make_unique<SimFile>(*this, canonical, it->second, op != FileOp::kOpenRead);
+  const bool writable = op != FileOp::kOpenRead;
+  const bool locked = writable && !lockedElsewhere_.contains(canonical);
+  file = std::make_unique<SimFile>(*this, canonical, it->second, writable, append, locked);
   return Record(op, canonical, kNoError);
 }
 
@@ -295,6 +327,11 @@ std::uint16_t SimFileSystem::OpenRead(const std::string& name,
 std::uint16_t SimFileSystem::OpenWrite(const std::string& name,
                                        std::unique_ptr<dovian::platform::File>& file) {
   return Open(FileOp::kOpenWrite, name, file);
+}
+
+std::uint16_t SimFileSystem::OpenAppend(const std::string& name,
+                                        std::unique_ptr<dovian::platform::File>& file) {
+  return Open(FileOp::kOpenWrite, name, file, true);
 }
 
 std::uint16_t SimFileSystem::Create(const std::string& name,

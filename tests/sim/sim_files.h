@@ -31,7 +31,7 @@ namespace sim {
 // The calls of the file system and its files, for faults and the call log.
 enum class FileOp : std::uint8_t {
   kOpenRead,
-  kOpenWrite,
+  kOpenWrite,  // an existing file, for writing at its start or for appending
   kCreate,
   kRead,
   kWrite,
@@ -57,6 +57,8 @@ class SimFileSystem final : public dovian::platform::FileSystem {
                          std::unique_ptr<dovian::platform::File>& file) override;
   std::uint16_t OpenWrite(const std::string& name,
                           std::unique_ptr<dovian::platform::File>& file) override;
+  std::uint16_t OpenAppend(const std::string& name,
+                           std::unique_ptr<dovian::platform::File>& file) override;
   std::uint16_t Create(const std::string& name,
                        std::unique_ptr<dovian::platform::File>& file) override;
 
@@ -74,6 +76,9 @@ class SimFileSystem final : public dovian::platform::FileSystem {
   void PutFile(std::string_view name, std::string_view text);
   // A read-only file: opening it for writing or creating it answers 5.
   void SetReadOnly(std::string_view name, bool readOnly = true);
+  // Another process holds the file's writers' lock for ever: files opened
+  // for writing on `name` do not get it (File::Locked() is false).
+  void HoldLockElsewhere(std::string_view name, bool held = true);
   void RemoveFile(std::string_view name);
 
   // --- Looking at it.
@@ -105,6 +110,10 @@ class SimFileSystem final : public dovian::platform::FileSystem {
   // The disk takes `bytes` more bytes of file growth; the write that would
   // pass that writes what fits and answers 101, as a full disk does.
   void DiskFullAfter(std::uint64_t bytes) { spaceLeft_ = bytes; }
+  // The next write on `name` writes only its first `bytes` bytes and
+  // answers 101, as a disk that fails in the middle of a write does; the
+  // disk works again for the writes after it.
+  void FailNextWritePartWay(std::string_view name, std::size_t bytes);
 
  private:
   class SimFile;
@@ -126,15 +135,17 @@ class SimFileSystem final : public dovian::platform::FileSystem {
   std::uint16_t InjectedError(FileOp op, const std::string& canonical);
   std::uint16_t Record(FileOp op, const std::string& canonical, std::uint16_t result);
   std::uint16_t Open(FileOp op, const std::string& name,
-                     std::unique_ptr<dovian::platform::File>& file);
+                     std::unique_ptr<dovian::platform::File>& file, bool append = false);
 
   char drive_ = 'C';
   std::string currentDirectory_;
   std::set<std::string> directories_;
+  std::set<std::string> lockedElsewhere_;
   std::map<std::string, std::shared_ptr<Node>> files_;
   std::vector<Fault> faults_;
   std::vector<FileCall> calls_;
   std::optional<std::uint64_t> spaceLeft_;
+  std::map<std::string, std::size_t> partWay_;
   int openFiles_ = 0;
 };
 

@@ -25,6 +25,11 @@ class SimFilesTest : public ::testing::Test {
  protected:
   SimFilesTest() { files.PutFile("C:\\OPUS\\USER.DAT", "abcdefgh"); }
 
+  // Writes `text`; `written` says how much of it went out.
+  std::uint16_t Write(File& open, std::string_view text) {
+    return open.Write(Bytes(text), written);
+  }
+
   std::string ReadAll(File& open) {
     std::array<std::uint8_t, 3> buffer{};
     std::string all;
@@ -36,6 +41,7 @@ class SimFilesTest : public ::testing::Test {
 
   SimFileSystem files;
   std::unique_ptr<File> file;
+  std::size_t written = 0;
 };
 
 TEST_F(SimFilesTest, NamesAreDosNames) {
@@ -73,7 +79,7 @@ TEST_F(SimFilesTest, MissingFileDirectoryAndDirectoryItselfGiveDosErrors) {
 TEST_F(SimFilesTest, WritesAreVisibleAtOnceAndReadOnlyOpensRefuseThem) {
   ASSERT_EQ(files.OpenWrite("C:\\OPUS\\USER.DAT", file), 0);
   EXPECT_EQ(file->Seek(8), 0);
-  EXPECT_EQ(file->Write(Bytes("XY")), 0);
+  EXPECT_EQ(Write(*file, "XY"), 0);
   EXPECT_EQ(files.Text("C:\\OPUS\\USER.DAT"), "abcdefghXY");
   EXPECT_EQ(file->Seek(3), 0);
   EXPECT_EQ(file->Truncate(), 0);
@@ -84,7 +90,7 @@ TEST_F(SimFilesTest, WritesAreVisibleAtOnceAndReadOnlyOpensRefuseThem) {
   EXPECT_EQ(files.OpenFiles(), 0);
 
   ASSERT_EQ(files.OpenRead("C:\\OPUS\\USER.DAT", file), 0);
-  EXPECT_EQ(file->Write(Bytes("Z")), 5);
+  EXPECT_EQ(Write(*file, "Z"), 5);
   EXPECT_EQ(files.Text("C:\\OPUS\\USER.DAT"), "abc");
 
   files.SetReadOnly("C:\\OPUS\\USER.DAT");
@@ -128,11 +134,12 @@ TEST_F(SimFilesTest, FaultsOnAnyFileAndFromTheNthOn) {
 TEST_F(SimFilesTest, FullDiskWritesWhatFitsAndAnswers101) {
   files.DiskFullAfter(5);
   ASSERT_EQ(files.OpenWrite("C:\\OPUS\\USER.DAT", file), 0);
-  EXPECT_EQ(file->Write(Bytes("ABCDEFGH")), 0);  // overwriting takes no space
-  EXPECT_EQ(file->Write(Bytes("123")), 0);
-  EXPECT_EQ(file->Write(Bytes("4567")), 101);
+  EXPECT_EQ(Write(*file, "ABCDEFGH"), 0);  // overwriting takes no space
+  EXPECT_EQ(Write(*file, "123"), 0);
+  EXPECT_EQ(Write(*file, "4567"), 101);
+  EXPECT_EQ(written, 2u);
   EXPECT_EQ(files.Text("C:\\OPUS\\USER.DAT"), "ABCDEFGH12345");
-  EXPECT_EQ(file->Write(Bytes("8")), 101);
+  EXPECT_EQ(Write(*file, "8"), 101);
 }
 
 TEST_F(SimFilesTest, TextRuntimeAppendsToASimulatedFile) {

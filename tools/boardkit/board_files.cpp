@@ -10,7 +10,8 @@ std::uint16_t WriteBoardFile(dovian::platform::FileSystem& files, const std::str
   std::unique_ptr<dovian::platform::File> file;
   std::uint16_t result = files.Create(name, file);
   if (result != 0) return result;
-  result = file->Write(bytes);
+  std::size_t written = 0;
+  result = file->Write(bytes, written);
   const std::uint16_t closed = file->Close();
   return result != 0 ? result : closed;
 }

@@ -1,15 +1,17 @@
 #include "door/platform/posix/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <chrono>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <limits>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "door/platform/posix/dos_error.h"
@@ -26,35 +28,59 @@ constexpr std::size_t kReadBufferSize = std::size_t{64} * 1024;
 // text layer asks for its whole 32 KiB file buffer at a time): passing it
 // through the read buffer would only copy every byte once more.
 constexpr std::size_t kDirectReadSize = std::size_t{16} * 1024;
-// How long an opening for writing waits for another process's lock on the
-// file. A door's own append holds it for well under a millisecond, but on a
-// loaded machine the holder may not run for seconds; a hung holder costs a
-// door this long once per log line.
-constexpr auto kLockWait = std::chrono::seconds(10);
+static_assert(sizeof(off_t) >= 8, "a board's log grows past 4 GiB: build with 64-bit file offsets");
 
-// A file opened for writing is the activity log being appended to: opened,
-// its end looked at (a Ctrl-Z cut off), a line written, closed. The nodes
-// of a multi-line board may share one log, and two doors doing this at the
-// same moment would write their lines at the same end, one over the other.
-// An exclusive lock from opening to closing makes each append whole among
-// doors. It is only waited for so long: a lock that does not come (a
-// process hung with the file open) must not hang the door too, and a file
-// system without locks goes on without.
-void LockForWriting(int fd) {
-  const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
-  while (std::chrono::steady_clock::now() < giveUp) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
-    if (errno != EWOULDBLOCK && errno != EINTR) return;
-    ::usleep(1000);
+// The nodes of a multi-line board may share one log, and the board writes
+// to it too. Each open for writing takes an exclusive lock until it is
+// closed, so that its look at the end (a Ctrl-Z cut off) and its roll-back
+// of a failed line cannot take away another writer's line. The lock is only
+// waited for so long: a process hung with the file open must not hang the
+// door too. Without it the door still appends (the file is opened for
+// appending), it only cuts nothing.
+class WriteLock {
+ public:
+  explicit WriteLock(LockWait wait) : wait_(std::move(wait)) {
+    if (!wait_.now) wait_.now = [] { return std::chrono::steady_clock::now(); };
+    if (!wait_.sleep)
+      wait_.sleep = [](std::chrono::microseconds t) { std::this_thread::sleep_for(t); };
   }
-}
+
+  // Whether `fd` now holds the lock. A file system without locks answers
+  // no at once.
+  bool Take(int fd) {
+    if (TryOnce(fd) != kBusy) return locked_;
+    // A holder that kept the lock through one whole wait is taken to be
+    // hung: every later line of the run would otherwise wait for it again.
+    if (waitRanOut_) return false;
+    const auto giveUp = wait_.now() + wait_.limit;
+    while (wait_.now() < giveUp) {
+      wait_.sleep(std::chrono::milliseconds(1));
+      if (TryOnce(fd) != kBusy) return locked_;
+    }
+    waitRanOut_ = true;
+    return false;
+  }
+
+ private:
+  enum Attempt { kTaken, kBusy, kNoLocks };
+  Attempt TryOnce(int fd) {
+    locked_ = RetryOnEintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+    if (locked_) return kTaken;
+    return errno == EWOULDBLOCK ? kBusy : kNoLocks;
+  }
+
+  LockWait wait_;
+  bool locked_ = false;
+  bool waitRanOut_ = false;
+};
 
 // An open file. Positions are kept here and every transfer names its offset
 // (pread/pwrite), so the read buffer can never disagree with the kernel's
-// idea of where the file is.
+// idea of where the file is. A file opened for appending writes with plain
+// write(): the kernel puts each piece at the end as the file is then.
 class PosixFile final : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  PosixFile(int fd, bool locked, bool append) : fd_(fd), locked_(locked), append_(append) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -92,40 +118,40 @@ class PosixFile final : public File {
     return kNoError;
   }
 
-  std::uint16_t Write(std::span<const std::uint8_t> bytes) override {
+  std::uint16_t Write(std::span<const std::uint8_t> bytes, std::size_t& written) override {
+    written = 0;
     if (fd_ < 0) return kFileNotOpen;
     Forget();
-    std::size_t done = 0;
-    while (done < bytes.size()) {
+    while (written < bytes.size()) {
+      const std::span<const std::uint8_t> rest = bytes.subspan(written);
       const ssize_t n = RetryOnEintr([&] {
-        return ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                        static_cast<off_t>(position_));
+        return append_ ? ::write(fd_, rest.data(), rest.size())
+                       : ::pwrite(fd_, rest.data(), rest.size(), static_cast<off_t>(position_));
       });
+      // A file-size limit refuses the write with EFBIG (SIGXFSZ is
+      // ignored): a write failure, as a full disk is.
       if (n < 0) return DosErrorFromErrno(errno, FileOperation::kWrite);
       if (n == 0) return kDiskWriteError;
-      done += static_cast<std::size_t>(n);
+      written += static_cast<std::size_t>(n);
       position_ += static_cast<std::uint64_t>(n);
     }
     return kNoError;
   }
 
-  std::uint16_t Seek(std::uint32_t offset) override {
+  std::uint16_t Seek(std::uint64_t offset) override {
     if (fd_ < 0) return kFileNotOpen;
     position_ = offset;
     return kNoError;
   }
 
-  std::uint16_t Size(std::uint32_t& size) override {
+  std::uint16_t Size(std::uint64_t& size) override {
     size = 0;
     if (fd_ < 0) return kFileNotOpen;
     struct stat info {};
     if (RetryOnEintr([&] { return ::fstat(fd_, &info); }) != 0) {
       return DosErrorFromErrno(errno, FileOperation::kQuery);
     }
-    // DOS sizes are 32 bits; a larger file shows its first 4 GB.
-    const auto bytes = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
-    size = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(bytes, std::numeric_limits<std::uint32_t>::max()));
+    size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
     return kNoError;
   }
 
@@ -149,6 +175,8 @@ class PosixFile final : public File {
     return kNoError;
   }
 
+  bool Locked() const override { return fd_ >= 0 && locked_; }
+
  private:
   std::uint16_t ReadAt(std::span<std::uint8_t> into, std::size_t& count) {
     const ssize_t n = RetryOnEintr(
@@ -162,27 +190,47 @@ class PosixFile final : public File {
   void Forget() { cached_.clear(); }
 
   int fd_;
+  bool locked_;
+  bool append_;
   std::uint64_t position_ = 0;
   std::uint64_t cachedStart_ = 0;
   std::vector<std::uint8_t> cached_;
 };
 
+// What an opening wants of the file it finds.
+enum class Accept {
+  kRegular,     // only a regular file: the board's files that are read
+  kAnyButPipe,  // a device too (/dev/null as the log), no FIFO or socket
+};
+
 class PosixFileSystem final : public FileSystem {
  public:
+  explicit PosixFileSystem(LockWait wait) : lock_(std::move(wait)) {}
+
   std::uint16_t OpenRead(const std::string& name, std::unique_ptr<File>& file) override {
-    return Open(name, O_RDONLY, file);
+    return Open(name, O_RDONLY, Accept::kRegular, file);
   }
   std::uint16_t OpenWrite(const std::string& name, std::unique_ptr<File>& file) override {
-    return Open(name, O_RDWR, file);
+    return Open(name, O_RDWR, Accept::kAnyButPipe, file);
+  }
+  std::uint16_t OpenAppend(const std::string& name, std::unique_ptr<File>& file) override {
+    return Open(name, O_RDWR | O_APPEND, Accept::kAnyButPipe, file);
   }
   std::uint16_t Create(const std::string& name, std::unique_ptr<File>& file) override {
-    return Open(name, O_RDWR | O_CREAT | O_TRUNC, file);
+    return Open(name, O_RDWR | O_CREAT | O_TRUNC, Accept::kAnyButPipe, file);
   }
   std::uint16_t CreateNew(const std::string& name, std::unique_ptr<File>& file) override {
     // Nodes of one board may find their shared log missing at the same
     // moment: only one of them makes it, the others append to it.
-    const std::uint16_t result = Open(name, O_RDWR | O_CREAT | O_EXCL, file);
-    return result == kNoError || !Exists(name) ? result : std::uint16_t{kFileExists};
+    constexpr int kFlags = O_RDWR | O_APPEND | O_CREAT;
+    std::uint16_t result = Open(name, kFlags | O_EXCL, Accept::kAnyButPipe, file);
+    if (result == kNoError || !LinkToMissingFile(name)) {
+      return result == kNoError || !Exists(name) ? result : std::uint16_t{kFileExists};
+    }
+    // Log rotation may have removed the file a symbolic link names. The
+    // exclusive create does not follow the link; this one does and makes
+    // the file, and truncates nothing should another door make it first.
+    return Open(name, kFlags, Accept::kAnyButPipe, file);
   }
 
  private:
@@ -190,28 +238,50 @@ class PosixFileSystem final : public FileSystem {
     struct stat info {};
     return ::stat(ResolveDosName(name).path.c_str(), &info) == 0;
   }
-  static std::uint16_t Open(const std::string& name, int flags, std::unique_ptr<File>& file) {
+  static bool LinkToMissingFile(const std::string& name) {
+    const std::string path = ResolveDosName(name).path;
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+           ::stat(path.c_str(), &info) != 0 && errno == ENOENT;
+  }
+  // The open never waits: a FIFO would block it until a writer came, and a
+  // device may too. What it found decides whether it is kept.
+  std::uint16_t Open(const std::string& name, int flags, Accept accept,
+                     std::unique_ptr<File>& file) {
     file.reset();
     const ResolvedName resolved = ResolveDosName(name);
-    const int fd =
-        RetryOnEintr([&] { return ::open(resolved.path.c_str(), flags | O_CLOEXEC, 0666); });
+    const int fd = RetryOnEintr([&] {
+      return ::open(resolved.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    });
     if (fd < 0) return DosErrorFromErrno(errno, FileOperation::kOpen, resolved.directoryFound);
-    // A directory opens for reading on this machine; on DOS it is no file.
     struct stat info {};
-    if (RetryOnEintr([&] { return ::fstat(fd, &info); }) == 0 && S_ISDIR(info.st_mode)) {
+    if (RetryOnEintr([&] { return ::fstat(fd, &info); }) != 0 || !Acceptable(info, accept)) {
       ::close(fd);
-      return DosErrorFromErrno(EISDIR, FileOperation::kOpen);
+      // A directory opens for reading on this machine; on DOS it is no
+      // file. Nor is a FIFO, a device or a socket, which a read would wait
+      // on for ever or never see the end of.
+      return DosErrorFromErrno(EACCES, FileOperation::kOpen);
     }
-    if ((flags & O_ACCMODE) != O_RDONLY) LockForWriting(fd);
-    file = std::make_unique<PosixFile>(fd);
+    RetryOnEintr([&] { return ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); });
+    const bool locked = (flags & O_ACCMODE) != O_RDONLY && lock_.Take(fd);
+    file = std::make_unique<PosixFile>(fd, locked, (flags & O_APPEND) != 0);
     return kNoError;
   }
+  static bool Acceptable(const struct stat& info, Accept accept) {
+    if (S_ISREG(info.st_mode)) return true;
+    return accept == Accept::kAnyButPipe && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode));
+  }
+
+  WriteLock lock_;
 };
 
 }  // namespace
 
-std::unique_ptr<FileSystem> MakePosixFileSystem() {
-  return std::make_unique<PosixFileSystem>();
+std::unique_ptr<FileSystem> MakePosixFileSystem(LockWait wait) {
+  // A log that reaches the file-size limit (ulimit -f) must fail the way a
+  // full disk does, its line taken back, not kill the door mid-line.
+  ::signal(SIGXFSZ, SIG_IGN);
+  return std::make_unique<PosixFileSystem>(std::move(wait));
 }
 
 }  // namespace dovian::platform::posix

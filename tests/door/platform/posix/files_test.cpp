@@ -2,9 +2,16 @@
 // DOS error numbers.
 #include "door/platform/posix/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +71,16 @@ class PosixFiles : public ::testing::Test {
     return name;
   }
 
+  static std::uint16_t WriteText(File& file, std::string_view text) {
+    std::size_t written = 0;
+    return file.Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, written);
+  }
+
+  static std::string ReadFileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
   std::string ReadAll(File& file, std::size_t piece) {
     std::string all;
     std::vector<std::uint8_t> buffer(piece);
@@ -75,8 +92,28 @@ class PosixFiles : public ::testing::Test {
     }
   }
 
+  // A file system whose lock waits run on a clock of the test's own: each
+  // sleep moves it on at once, and is counted.
+  std::unique_ptr<FileSystem> FilesWithLockWait(std::chrono::milliseconds limit) {
+    return MakePosixFileSystem(LockWait{limit, [this] { return now_; },
+                                        [this](std::chrono::microseconds step) {
+                                          now_ += step;
+                                          slept_ += step;
+                                        }});
+  }
+
+  // The log's writers' lock held by someone else, as a board's would be.
+  int HoldLock(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+    return fd;
+  }
+
   fs::path root_;
   std::unique_ptr<FileSystem> files_;
+  std::chrono::steady_clock::time_point now_{};
+  std::chrono::microseconds slept_{0};
 };
 
 TEST_F(PosixFiles, UpperCaseDosNameFindsTheFileInAnyCase) {
@@ -104,8 +141,7 @@ TEST_F(PosixFiles, CreatedFileGoesIntoTheExistingDirectoryUnderItsOwnName) {
   std::unique_ptr<File> file;
   ASSERT_EQ(files_->Create(DosName("LOGS/TEMBREL.LOG"), file), kNoError);
   const std::string text = "+ start";
-  ASSERT_EQ(file->Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}),
-            kNoError);
+  ASSERT_EQ(WriteText(*file, text), kNoError);
   ASSERT_EQ(file->Close(), kNoError);
   EXPECT_TRUE(fs::exists(root_ / "Logs" / "TEMBREL.LOG"));
 }
@@ -161,7 +197,7 @@ TEST_F(PosixFiles, ReadAfterWriteSeesTheNewBytes) {
   Put("LOG", "abcdefghij\x1A");
   std::unique_ptr<File> file;
   ASSERT_EQ(files_->OpenWrite((root_ / "LOG").string(), file), kNoError);
-  std::uint32_t size = 0;
+  std::uint64_t size = 0;
   ASSERT_EQ(file->Size(size), kNoError);
   EXPECT_EQ(size, 11U);
   // As an append does it: read the tail, cut at the end-of-file mark, write.
@@ -171,14 +207,12 @@ TEST_F(PosixFiles, ReadAfterWriteSeesTheNewBytes) {
   ASSERT_EQ(file->Seek(10), kNoError);
   ASSERT_EQ(file->Truncate(), kNoError);
   const std::string more = "KL";
-  ASSERT_EQ(file->Write({reinterpret_cast<const std::uint8_t*>(more.data()), more.size()}),
-            kNoError);
+  ASSERT_EQ(WriteText(*file, more), kNoError);
   ASSERT_EQ(file->Seek(0), kNoError);
   EXPECT_EQ(ReadAll(*file, 128), "abcdefghijKL");
   // A write inside what was read before shows on the next read.
   ASSERT_EQ(file->Seek(2), kNoError);
-  ASSERT_EQ(file->Write({reinterpret_cast<const std::uint8_t*>(more.data()), more.size()}),
-            kNoError);
+  ASSERT_EQ(WriteText(*file, more), kNoError);
   ASSERT_EQ(file->Seek(0), kNoError);
   EXPECT_EQ(ReadAll(*file, 128), "abKLefghijKL");
   ASSERT_EQ(file->Size(size), kNoError);
@@ -194,6 +228,142 @@ TEST_F(PosixFiles, ClosedFileAnswersFileNotOpen) {
   std::uint8_t byte = 0;
   EXPECT_EQ(file->Read({&byte, 1}, got), kFileNotOpen);
   EXPECT_EQ(file->Close(), kFileNotOpen);
+}
+
+// A FIFO, a device or a socket named as a board file would block the open or
+// the read for ever (a FIFO with no writer), or never end (/dev/zero).
+TEST_F(PosixFiles, ABoardFileThatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo((root_ / "FIFO").c_str(), 0600), 0);
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (root_ / "SOCKET").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  for (const std::string& name : {(root_ / "FIFO").string(), socketPath, std::string("/dev/zero"),
+                                  std::string("/dev/null")}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<File> file;
+    EXPECT_EQ(files_->OpenRead(name, file), kAccessDenied);
+    EXPECT_EQ(file, nullptr);
+  }
+  ::close(listening);
+}
+
+// The log is only ever written: /dev/null as the log throws its lines away
+// as it always did; a FIFO or a socket is no log.
+TEST_F(PosixFiles, TheLogMayBeADeviceButNoFifo) {
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files_->OpenAppend("/dev/null", file), kNoError);
+  EXPECT_EQ(WriteText(*file, "+ start\r\n"), kNoError);
+  EXPECT_EQ(file->Close(), kNoError);
+  ASSERT_EQ(::mkfifo((root_ / "FIFO").c_str(), 0600), 0);
+  EXPECT_EQ(files_->OpenAppend((root_ / "FIFO").string(), file), kAccessDenied);
+}
+
+// Two doors writing one log: the second did not get the lock (the first
+// holds it), yet neither writes over the other's lines, since every line
+// goes to the end of the file as it is when it is written.
+TEST_F(PosixFiles, LinesAppendedWithoutTheLockGoToTheEnd) {
+  Put("LOG", "old\r\n");
+  const std::string log = (root_ / "LOG").string();
+  std::unique_ptr<File> first;
+  std::unique_ptr<File> second;
+  ASSERT_EQ(files_->OpenAppend(log, first), kNoError);
+  const auto others = FilesWithLockWait(std::chrono::milliseconds(50));
+  ASSERT_EQ(others->OpenAppend(log, second), kNoError);
+  EXPECT_TRUE(first->Locked());
+  EXPECT_FALSE(second->Locked());
+  EXPECT_EQ(WriteText(*first, "a\r\n"), kNoError);
+  EXPECT_EQ(WriteText(*second, "b\r\n"), kNoError);
+  EXPECT_EQ(WriteText(*first, "c\r\n"), kNoError);
+  ASSERT_EQ(first->Close(), kNoError);
+  ASSERT_EQ(second->Close(), kNoError);
+  EXPECT_FALSE(first->Locked());
+  std::unique_ptr<File> reader;
+  ASSERT_EQ(files_->OpenRead(log, reader), kNoError);
+  EXPECT_EQ(ReadAll(*reader, 128), "old\r\na\r\nb\r\nc\r\n");
+}
+
+// A lock that another process holds through a whole wait is taken to be
+// hung: the door waits for it once in its run, not once for every line.
+TEST_F(PosixFiles, AHeldLockIsWaitedForOnlyOnceInARun) {
+  Put("LOG", "");
+  const std::string log = (root_ / "LOG").string();
+  const int holder = HoldLock(root_ / "LOG");
+  const auto files = FilesWithLockWait(std::chrono::seconds(10));
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files->OpenAppend(log, file), kNoError);
+  EXPECT_FALSE(file->Locked());
+  EXPECT_GE(slept_, std::chrono::seconds(10));
+  EXPECT_LT(slept_, std::chrono::seconds(11));
+  file->Close();
+
+  const auto waited = slept_;
+  ASSERT_EQ(files->OpenAppend(log, file), kNoError);
+  EXPECT_FALSE(file->Locked());
+  EXPECT_EQ(slept_, waited);
+  file->Close();
+
+  // Once the holder lets go, the lock is taken again, without a wait.
+  ::close(holder);
+  ASSERT_EQ(files->OpenAppend(log, file), kNoError);
+  EXPECT_TRUE(file->Locked());
+  EXPECT_EQ(slept_, waited);
+}
+
+struct LinkCase {
+  const char* what;
+  const char* target;    // relative to the board directory
+  std::uint16_t result;  // of making the log through the link
+  bool targetMade;
+};
+
+// Log rotation may remove the file the board's log link points to; the
+// door used to refuse the name then ("Runtime error 5" on every run).
+TEST_F(PosixFiles, AMissingLogIsMadeThroughALinkToIt) {
+  const LinkCase cases[] = {
+      {"link to a removed file", "logs/TEMBREL.LOG", kNoError, true},
+      {"link to a file that is there", "logs/KEPT.LOG", kFileExists, false},
+      {"link into a missing directory", "gone/TEMBREL.LOG", kFileNotFound, false},
+  };
+  Put("logs/KEPT.LOG", "+ kept\r\n");
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(root_ / "TEMBREL.LOG");
+    fs::create_symlink(root_ / c.target, root_ / "TEMBREL.LOG");
+    std::unique_ptr<File> file;
+    EXPECT_EQ(files_->CreateNew(DosName("TEMBREL.LOG"), file), c.result);
+    if (c.result == kNoError) {
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(WriteText(*file, "+ new\r\n"), kNoError);
+      EXPECT_EQ(file->Close(), kNoError);
+    }
+    EXPECT_TRUE(fs::is_symlink(root_ / "TEMBREL.LOG"));
+    if (c.targetMade) {
+      EXPECT_EQ(ReadFileText(root_ / c.target), "+ new\r\n");
+    }
+  }
+  EXPECT_EQ(ReadFileText(root_ / "logs/KEPT.LOG"), "+ kept\r\n");
+}
+
+// Sizes and positions are 64-bit: a log past 4 GiB keeps every byte, and a
+// new line goes after its last one.
+TEST_F(PosixFiles, AFilePast4GiBIsSizedReadAndAppendedToWhole) {
+  constexpr std::uint64_t k5GiB = std::uint64_t{5} << 30;
+  { std::ofstream(root_ / "LOG", std::ios::binary); }
+  fs::resize_file(root_ / "LOG", k5GiB);  // sparse: no disk space taken
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files_->OpenAppend((root_ / "LOG").string(), file), kNoError);
+  EXPECT_EQ(WriteText(*file, "+ new\r\n"), kNoError);
+  std::uint64_t size = 0;
+  ASSERT_EQ(file->Size(size), kNoError);
+  EXPECT_EQ(size, k5GiB + 7);
+  ASSERT_EQ(file->Seek(k5GiB - 2), kNoError);
+  EXPECT_EQ(ReadAll(*file, 128), std::string(2, '\0') + "+ new\r\n");
+  ASSERT_EQ(file->Close(), kNoError);
+  EXPECT_EQ(fs::file_size(root_ / "LOG"), k5GiB + 7);
 }
 
 }  // namespace
