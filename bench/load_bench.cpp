@@ -1,14 +1,19 @@
-// What a hundred nodes cost the machine: the built door started 100 times
-// at once, each on its own copy of the board with its own caller over a
-// socketpair (FOSSIL=0=fd:3), every caller taking the offered date, going
+// What many nodes cost the machine: the built door started 100 and 300
+// times at once, each on its own copy of the board with its own caller over
+// a socketpair (FOSSIL=0=fd:3), every caller taking the offered date, going
 // on at each "More" and pressing Enter at the end (three areas of 20 new
 // entries, three pages). Reported: the CPU all the doors used together
 // (user and system, the kernel's count taken as each process ends), per
-// door, and the wall time from the first start to the last end. A door mostly waits (for its
-// caller, for its output to drain), and a waiting door sleeps. Goal: cpu_per_door_ms at most 50.
+// door, and the wall time from the first start to the last end. A door
+// mostly waits (for its caller, for its output to drain), and a waiting
+// door sleeps. The baseline, in the same run: as many `cat` processes at
+// once, each writing the bytes one door sent its caller, CPU per process.
+// Goal: cpu_per_door_ms at most 15.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +25,6 @@
 
 namespace {
 
-constexpr int kDoors = 100;
 constexpr int kAreas = 3;
 constexpr int kEntriesPerArea = 20;
 
@@ -62,10 +66,31 @@ void Call(Node& node) {
   node.end = door.Wait(30);
 }
 
-void BM_HundredDoorsAtOnce(benchmark::State& state) {
+// `count` cat processes at once, each started the way a door is and
+// writing `file` to its console; answers their CPU seconds together, or
+// nothing when one failed.
+std::optional<double> CatsAtOnce(int count, const std::filesystem::path& directory,
+                                 const std::filesystem::path& file) {
+  std::vector<std::unique_ptr<bench::DoorRun>> cats;
+  for (int i = 0; i < count; ++i) {
+    cats.push_back(
+        std::make_unique<bench::DoorRun>(directory, std::vector{file.string()}, "/bin/cat"));
+  }
+  double cpu = 0;
+  for (auto& cat : cats) {
+    const std::optional<bench::DoorEnd> end = cat->Wait(60);
+    if (!end || !end->ExitedWith(0)) return std::nullopt;
+    cpu += end->CpuSeconds();
+  }
+  return cpu;
+}
+
+void BM_DoorsAtOnce(benchmark::State& state) {
+  const int kDoors = static_cast<int>(state.range(0));
   double cpuSeconds = 0;
   double wallSeconds = 0;
   double lineBytes = 0;
+  double catSeconds = 0;
   const boardkit::Bytes list = NodeList();
   for (auto _ : state) {
     std::vector<std::unique_ptr<Node>> nodes;
@@ -95,6 +120,17 @@ void BM_HundredDoorsAtOnce(benchmark::State& state) {
       cpuSeconds += node->end->CpuSeconds();
       lineBytes += static_cast<double>(node->door->LineText().size());
     }
+    const std::filesystem::path sent = nodes.front()->board.path() / "SENT.TXT";
+    if (!boardkit::WriteBoardFile(sent, boardkit::ToBytes(nodes.front()->door->LineText()))) {
+      state.SkipWithError("cannot write the baseline's bytes");
+      return;
+    }
+    const std::optional<double> cats = CatsAtOnce(kDoors, nodes.front()->board.path(), sent);
+    if (!cats) {
+      state.SkipWithError("a cat of the baseline failed");
+      return;
+    }
+    catSeconds = *cats;
   }
   state.counters["doors"] = kDoors;
   state.counters["entries_per_door"] = kAreas * kEntriesPerArea;
@@ -102,7 +138,13 @@ void BM_HundredDoorsAtOnce(benchmark::State& state) {
   state.counters["cpu_total_ms"] = cpuSeconds * 1e3;
   state.counters["cpu_per_door_ms"] = cpuSeconds * 1e3 / kDoors;
   state.counters["wall_ms"] = wallSeconds * 1e3;
+  state.counters["cat_cpu_per_process_ms"] = catSeconds * 1e3 / kDoors;
 }
-BENCHMARK(BM_HundredDoorsAtOnce)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DoorsAtOnce)
+    ->Arg(100)
+    ->Arg(300)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -1,19 +1,14 @@
-// How soon the caller hears from the door: the time from starting the door
-// process to the first byte on its fd: line, against what the delay
-// calibration at start-up costs by design (it waits for the next edge of
-// the 18.2-per-second timer tick and then counts passes until the next
-// one, or until its 16-bit count would overflow).
-//
-// A tick edge lies at a fixed moment of the monotonic clock, so the
-// calibration each run had to make is known from its start time: the wait
-// to the next edge, plus the counting passes (timed here, in this process,
-// with the same timer). own_ms is the median of what each run took beyond
-// its own calibration. Goal: own_ms at most 20.
+// How soon the caller hears from the door: the whole time from starting the
+// door process to its first byte on its fd: line, exec, dynamic loading and
+// the library's start-up included, against a C program started the same way
+// (same launcher, same line, same directory) that writes one byte and ends.
+// The two are started in turn, a pair at a time, so that a busy moment of
+// the machine falls on both; vs_baseline is the median of the pairs' ratios.
+// Goal: vs_baseline at most 4.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -25,7 +20,7 @@
 
 namespace {
 
-constexpr int kRuns = 15;
+constexpr int kRuns = 21;
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -33,25 +28,24 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// The first moment after `t` at which the tick count changes.
-double NextTickEdge(double t) {
-  constexpr double kTicksPerSecond = static_cast<double>(dovian::platform::posix::kPitHz) /
-                                     static_cast<double>(dovian::platform::posix::kPitDivisor);
-  return (std::floor(t * kTicksPerSecond) + 1) / kTicksPerSecond;
-}
+// Seconds from the start of `binary` to its first byte on the line, and
+// the CPU it had used by then; nothing when no byte came.
+struct FirstByte {
+  double seconds = 0;
+  double cpuSeconds = 0;
+};
 
-// How long the calibration counts after its tick edge, on this machine now.
-double CountingSeconds() {
-  const std::unique_ptr<dovian::platform::Timer> timer =
-      dovian::platform::posix::MakePosixTimer({});
-  std::vector<double> counts;
-  for (int i = 0; i < 5; ++i) {
-    dovian::DelayTimer delay(*timer);
-    const double start = bench::MonotonicSeconds();
-    delay.CalibrateDelay();
-    counts.push_back(bench::MonotonicSeconds() - NextTickEdge(start));
-  }
-  return Median(counts);
+std::optional<FirstByte> TimeFirstByte(const std::filesystem::path& board,
+                                       const std::string& binary) {
+  bench::DoorRun run(board, bench::DoorArguments(), binary);
+  const std::optional<double> first = run.WaitForFirstByte(5);
+  if (!first) return std::nullopt;
+  FirstByte result;
+  result.seconds = *first - run.startTime();
+  // The one-byte program may be gone already; its CPU is not what is asked.
+  if (const std::optional<double> used = run.CpuSecondsSoFar()) result.cpuSeconds = *used;
+  run.Stop();
+  return result;
 }
 
 void BM_StartToFirstByte(benchmark::State& state) {
@@ -63,43 +57,40 @@ void BM_StartToFirstByte(benchmark::State& state) {
     state.SkipWithError("cannot write the board");
     return;
   }
-  std::vector<double> firstByte;
-  std::vector<double> calibration;
-  std::vector<double> own;
+  std::vector<double> door;
+  std::vector<double> baseline;
+  std::vector<double> ratios;
   std::vector<double> cpu;
   for (auto _ : state) {
-    const double counting = CountingSeconds();
     for (int i = 0; i < kRuns; ++i) {
-      bench::DoorRun door(board.path(), bench::DoorArguments());
-      const std::optional<double> first = door.WaitForFirstByte(5);
-      if (!first) {
+      const std::optional<FirstByte> ours = TimeFirstByte(board.path(), bench::DoorBinary());
+      const std::optional<FirstByte> theirs = TimeFirstByte(board.path(), bench::OneByteBinary());
+      if (!ours || !theirs) {
         state.SkipWithError("nothing came on the line");
         return;
       }
-      const double calibrated = NextTickEdge(door.startTime()) + counting - door.startTime();
-      firstByte.push_back(*first - door.startTime());
-      calibration.push_back(calibrated);
-      own.push_back(*first - door.startTime() - calibrated);
-      if (const std::optional<double> used = door.CpuSecondsSoFar()) cpu.push_back(*used);
-      door.Stop();
+      door.push_back(ours->seconds);
+      baseline.push_back(theirs->seconds);
+      ratios.push_back(ours->seconds / theirs->seconds);
+      cpu.push_back(ours->cpuSeconds);
     }
   }
-  state.counters["first_byte_ms"] = Median(firstByte) * 1e3;
-  state.counters["calibration_ms"] = Median(calibration) * 1e3;
-  state.counters["own_ms"] = Median(own) * 1e3;
-  state.counters["own_max_ms"] = *std::max_element(own.begin(), own.end()) * 1e3;
-  // What the start-up costs the machine: the calibration busy-waits for its
-  // tick edge and counts, so this is about its own wall time.
+  state.counters["first_byte_ms"] = Median(door) * 1e3;
+  state.counters["first_byte_max_ms"] = *std::max_element(door.begin(), door.end()) * 1e3;
+  state.counters["baseline_ms"] = Median(baseline) * 1e3;
+  state.counters["vs_baseline"] = Median(ratios);
+  // What the start-up costs the machine up to the first byte.
   state.counters["cpu_to_first_byte_ms"] = Median(cpu) * 1e3;
 }
 BENCHMARK(BM_StartToFirstByte)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The calibration on a machine whose processors are all busy with other
-// programs (two spinning threads for each processor): the door may lose the
-// processor during the measured tick and count too few passes. Each such
-// door would busy-wait every 10 ms step, a core burnt for the whole call,
-// with its time-outs cut short. busy_delays counts the calibrations after
-// which Delay would not sleep. Goal: 0.
+// programs (two spinning threads for each processor): a door that measured
+// there could lose the processor during the measured tick and count too
+// few passes, and would then busy-wait every 10 ms step, a core burnt for
+// the whole call, with its time-outs cut short. busy_delays counts the
+// calibrations after which Delay would not sleep; interrupted those that
+// measured a count at all (the real machine measures none). Goal: 0.
 void BM_CalibrationOnABusyMachine(benchmark::State& state) {
   std::atomic<bool> stop{false};
   std::vector<std::thread> hogs;

@@ -19,8 +19,6 @@ extern char** environ;
 namespace bench {
 namespace {
 
-const std::string kDoorBinary = TEMBREL_BINARY;
-
 // The part of the door's console kept for reports.
 constexpr std::size_t kScreenTailBytes = 8192;
 
@@ -30,6 +28,16 @@ void CloseFd(int& fd) {
 }
 
 }  // namespace
+
+const std::string& DoorBinary() {
+  static const std::string binary = TEMBREL_BINARY;
+  return binary;
+}
+
+const std::string& OneByteBinary() {
+  static const std::string binary = ONE_BYTE_BINARY;
+  return binary;
+}
 
 double MonotonicSeconds() {
   timespec now{};
@@ -48,8 +56,8 @@ double DoorEnd::CpuSeconds() const {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-DoorRun::DoorRun(const std::filesystem::path& directory,
-                 const std::vector<std::string>& arguments) {
+DoorRun::DoorRun(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                 const std::string& binary) {
   int line[2];
   int keyboard[2];
   int screen[2];
@@ -62,7 +70,7 @@ DoorRun::DoorRun(const std::filesystem::path& directory,
   keyboard_ = keyboard[1];
   screen_ = screen[0];
 
-  std::vector<std::string> argumentText{kDoorBinary};
+  std::vector<std::string> argumentText{binary};
   argumentText.insert(argumentText.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& a : argumentText) argv.push_back(a.data());
@@ -100,8 +108,7 @@ DoorRun::DoorRun(const std::filesystem::path& directory,
 
   startTime_ = MonotonicSeconds();
   pid_t pid = -1;
-  if (::posix_spawn(&pid, kDoorBinary.c_str(), &actions, &attributes, argv.data(), envp.data()) ==
-      0) {
+  if (::posix_spawn(&pid, binary.c_str(), &actions, &attributes, argv.data(), envp.data()) == 0) {
     pid_ = pid;
   }
   posix_spawn_file_actions_destroy(&actions);

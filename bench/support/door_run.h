@@ -26,6 +26,11 @@ namespace bench {
 // Seconds of the monotonic clock.
 double MonotonicSeconds();
 
+// The built door, and a C program that writes one byte on descriptor 3
+// and ends: the least any program started on the line can do.
+const std::string& DoorBinary();
+const std::string& OneByteBinary();
+
 // How a door process ended.
 struct DoorEnd {
   int waitStatus = 0;
@@ -37,8 +42,10 @@ struct DoorEnd {
 
 class DoorRun {
  public:
-  // Starts the door in `directory` with `arguments`.
-  DoorRun(const std::filesystem::path& directory, const std::vector<std::string>& arguments);
+  // Starts the door in `directory` with `arguments`; `binary` puts another
+  // program in the door's place, for a baseline run the same way.
+  DoorRun(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+          const std::string& binary = DoorBinary());
   // A door still running is killed.
   ~DoorRun();
   DoorRun(const DoorRun&) = delete;
