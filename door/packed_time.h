@@ -12,6 +12,19 @@ namespace dovian {
 // Compared as signed 32-bit values, so 1916-1979 sort before 1980.
 using PackedTime = std::int32_t;
 
-PackedTime PackTime(DateTime dt);
+// Each half is summed in unsigned arithmetic and kept to its low 16 bits, so a
+// year before 1980 or a field beyond its width wraps within its own half
+// instead of carrying into the other one; the boards' file dates were packed
+// the same way, and the lister's comparisons depend on it. Inline, because
+// the scan packs the date of every entry of a list of millions: called out
+// of line, the date goes through memory and is read back whole at once, a
+// stall on every entry.
+inline PackedTime PackTime(DateTime dt) {
+  const auto high = static_cast<std::uint16_t>((std::uint32_t{dt.year} - 1980u) * 512u +
+                                               std::uint32_t{dt.month} * 32u + dt.day);
+  const auto low = static_cast<std::uint16_t>(std::uint32_t{dt.hour} * 2048u +
+                                              std::uint32_t{dt.min} * 32u + dt.sec / 2u);
+  return static_cast<PackedTime>((std::uint32_t{high} << 16) | low);
+}
 
 }  // namespace dovian

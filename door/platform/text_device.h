@@ -23,15 +23,15 @@ inline constexpr std::uint8_t kLf = 10;
 // it; it travels with the device record so that a copied device keeps it.
 struct DeviceSettings {
   std::uint16_t port = 0;
-  std::uint16_t rate = 0;            // recorded only
+  std::uint16_t rate = 0;  // recorded only
   std::uint8_t localEcho = 0;
   std::uint8_t localKeyboard = 0;
   std::uint8_t eightBit = 0;
-  std::uint8_t echo = 0;             // the line editor echoes typed characters
-  std::uint8_t maskedEcho = 0;       // with echo off, "." for each character
+  std::uint8_t echo = 0;        // the line editor echoes typed characters
+  std::uint8_t maskedEcho = 0;  // with echo off, "." for each character
   std::uint8_t ignoreCarrier = 0;
-  std::uint8_t ansi = 0;             // colour sequences go to this device
-  std::int16_t timeout = 0;          // recorded only
+  std::uint8_t ansi = 0;     // colour sequences go to this device
+  std::int16_t timeout = 0;  // recorded only
   std::uint8_t lastSentAttribute = 0;
 };
 
@@ -43,9 +43,15 @@ using DeviceProc = std::function<std::uint16_t(TextDevice&)>;
 struct TextDevice {
   std::uint16_t handle = kNoHandle;
   std::uint16_t mode = kModeClosed;
-  std::uint16_t bufferSize = kDeviceBufferSize;
-  std::uint16_t bufferPos = 0;   // next byte to read or to write
-  std::uint16_t bufferEnd = 0;   // input: number of valid bytes
+  // Sizes and positions are wider than DOS's 16-bit words, so that a file
+  // can be read in pieces larger than 64 KiB.
+  std::uint32_t bufferSize = kDeviceBufferSize;
+  std::uint32_t bufferPos = 0;  // next byte to read or to write
+  std::uint32_t bufferEnd = 0;  // input: number of valid bytes
+  // Input: the bytes before this offset hold no Ctrl-Z, as far as the device
+  // has looked (a file device looks at each piece it reads; 0 = not known).
+  // Lets a line read find the line's end with one search for CR.
+  std::uint32_t plainEnd = 0;
   // The device's own buffer, bufferSize bytes. Copying a device copies it.
   std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kDeviceBufferSize);
   DeviceProc open;
@@ -53,7 +59,7 @@ struct TextDevice {
   DeviceProc flush;
   DeviceProc close;
   DeviceSettings settings;
-  std::string name;              // empty for the console and remote devices
+  std::string name;  // empty for the console and remote devices
 };
 
 }  // namespace dovian::platform

@@ -14,12 +14,6 @@
 namespace dovian::platform {
 namespace {
 
-// Files read through the text layer get a larger buffer than the 128 bytes
-// of a console or remote device, as a program would give them with its own
-// text buffer: the file list can be hundreds of megabytes, and a bigger
-// buffer only changes how often the device is asked for more.
-constexpr std::uint16_t kFileBufferSize = 32768;
-
 // The part of a source path after its last slash, for runtime error reports.
 std::string_view BaseName(const char* path) {
   std::string_view p(path);
@@ -28,8 +22,9 @@ std::string_view BaseName(const char* path) {
 }
 
 // How many of the `size` bytes at `bytes` come before the first CR or
-// Ctrl-Z: the part of a line a read takes, or a skip passes over, at once.
-// The file list is hundreds of megabytes of lines, so the search looks at
+// Ctrl-Z: the part of a line a read takes, or a skip passes over, at once,
+// where a file's plain line cannot be taken whole (a line across the end of
+// the buffer, a device that does not look for Ctrl-Z). The search looks at
 // sixteen bytes at a time where the processor can compare them together
 // (SSE2, every x86-64), and at eight elsewhere: a word holds a byte equal
 // to b exactly when w ^ b..b has a zero byte, which
@@ -77,7 +72,7 @@ TextDevice TextRuntime::ConsoleInputDevice() {
   device.open = [](TextDevice&) -> std::uint16_t { return 0; };
   device.transfer = [&console](TextDevice& d) -> std::uint16_t {
     d.bufferPos = 0;
-    d.bufferEnd = static_cast<std::uint16_t>(
+    d.bufferEnd = static_cast<std::uint32_t>(
         console.Read(std::span<std::uint8_t>(d.buffer.data(), d.bufferSize)));
     return 0;
   };
@@ -174,7 +169,7 @@ void TextRuntime::PutText(TextDevice& device, std::string_view text) {
     const std::size_t run =
         std::min({text.size(), untilTransfer, device.buffer.size() - device.bufferPos});
     std::memcpy(device.buffer.data() + device.bufferPos, text.data(), run);
-    device.bufferPos = static_cast<std::uint16_t>(device.bufferPos + run);
+    device.bufferPos = static_cast<std::uint32_t>(device.bufferPos + run);
     text.remove_prefix(run);
     if (device.bufferPos >= device.bufferSize) SetIoResult(device.transfer(device));
   }
@@ -190,7 +185,7 @@ void TextRuntime::SkipToLineEnd(TextDevice& device) {
     }
     // The rest of a line longer than the read took, passed over in runs.
     const std::uint8_t* begin = device.buffer.data() + device.bufferPos;
-    device.bufferPos = static_cast<std::uint16_t>(
+    device.bufferPos = static_cast<std::uint32_t>(
         device.bufferPos +
         OrdinaryRun(begin, static_cast<std::size_t>(device.bufferEnd - device.bufferPos)));
   }
@@ -231,24 +226,14 @@ std::string TextRuntime::ReadLine(TextDevice& device, std::size_t maxLength, IoC
   return std::string(ReadLineInPlace(device, maxLength, spill, check, where));
 }
 
-std::string_view TextRuntime::ReadLineInPlace(TextDevice& device, std::size_t maxLength,
+std::string_view TextRuntime::ReadLineGeneral(TextDevice& device, std::size_t maxLength,
                                               std::string& spill, IoCheck check,
                                               CodeLocation where) {
   spill.clear();
   std::string_view line;
   if (StartRead(device)) {
-    const std::uint8_t* at = device.buffer.data() + device.bufferPos;
-    const auto held = static_cast<std::size_t>(device.bufferEnd - device.bufferPos);
-    const std::size_t length = OrdinaryRun(at, std::min(held, maxLength));
-    if (length + 1 < held && at[length] == kCr && at[length + 1] == kLf) {
-      // The usual line of a file: whole in the buffer, CR LF included, and
-      // answered where it lies.
-      line = std::string_view(reinterpret_cast<const char*>(at), length);
-      device.bufferPos = static_cast<std::uint16_t>(device.bufferPos + length + 2);
-    } else {
-      ReadAcrossBuffer(device, maxLength, spill);
-      line = spill;
-    }
+    ReadAcrossBuffer(device, maxLength, spill);
+    line = spill;
   }
   EndStatement(device, check, where);
   return line;
@@ -268,7 +253,7 @@ void TextRuntime::ReadAcrossBuffer(TextDevice& device, std::size_t maxLength, st
         std::min<std::size_t>(device.bufferEnd - device.bufferPos, maxLength - line.size());
     const std::size_t run = OrdinaryRun(begin, available);
     line.append(reinterpret_cast<const char*>(begin), run);
-    device.bufferPos = static_cast<std::uint16_t>(device.bufferPos + run);
+    device.bufferPos = static_cast<std::uint32_t>(device.bufferPos + run);
     if (run < available) break;  // stopped before CR or Ctrl-Z
   }
   // Once the input has ended there is no line left to finish. Asking the
@@ -293,7 +278,7 @@ void TextRuntime::SkipLine(TextDevice& device, IoCheck check, CodeLocation where
   EndStatement(device, check, where);
 }
 
-bool TextRuntime::Eof(TextDevice& device, IoCheck check, CodeLocation where) {
+bool TextRuntime::EofGeneral(TextDevice& device, IoCheck check, CodeLocation where) {
   bool atEnd = true;
   if (StartRead(device)) {
     std::uint8_t c = 0;
@@ -350,7 +335,13 @@ TextDevice TextRuntime::FileDevice(std::unique_ptr<File> file, const std::string
       const std::uint16_t result =
           shared->Read(std::span<std::uint8_t>(d.buffer.data(), d.bufferSize), got);
       d.bufferPos = 0;
-      d.bufferEnd = static_cast<std::uint16_t>(got);
+      d.bufferEnd = static_cast<std::uint32_t>(got);
+      // One look for Ctrl-Z over the whole piece, so that each line's end
+      // is then one search for CR.
+      const void* mark = std::memchr(d.buffer.data(), kCtrlZ, got);
+      d.plainEnd = mark == nullptr ? d.bufferEnd
+                                   : static_cast<std::uint32_t>(
+                                         static_cast<const std::uint8_t*>(mark) - d.buffer.data());
       return result;
     };
     device.flush = [](TextDevice&) -> std::uint16_t { return 0; };

@@ -8,8 +8,10 @@
 // checking on ends the program when a result is pending at its end.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -25,6 +27,14 @@ namespace dovian::platform {
 
 // Whether a statement runs with I/O checking on.
 enum class IoCheck { kOff, kOn };
+
+// Files read through the text layer get a larger buffer than the 128 bytes
+// of a console or remote device, as a program would give them with its own
+// text buffer: the file list can be gigabytes, and a bigger buffer only
+// changes how often the device is asked for more. With 256 KiB a list of
+// gigabytes takes a few thousand reads; larger pieces were measured no
+// faster, and the door's memory stays small.
+inline constexpr std::uint32_t kFileBufferSize = 256 * 1024;
 
 // Runtime error numbers of the stream layer itself.
 inline constexpr std::uint16_t kErrNotOpenForInput = 104;
@@ -71,9 +81,15 @@ class TextRuntime {
   // line only until its next operation on `device`: a line that lies whole
   // in the buffer is answered where it lies, any other is gathered in
   // `spill`. Nothing is copied or allocated for the usual line of a file.
+  // The usual line of a file takes the inline path: a file of millions of
+  // lines pays for no call and no statement end on each of them.
   std::string_view ReadLineInPlace(TextDevice& device, std::size_t maxLength, std::string& spill,
                                    IoCheck check = IoCheck::kOn,
-                                   CodeLocation where = CodeLocation::Here());
+                                   CodeLocation where = CodeLocation::Here()) {
+    std::string_view line;
+    if (TakePlainLine(device, maxLength, line)) return line;
+    return ReadLineGeneral(device, maxLength, spill, check, where);
+  }
   // Read(device, c): one character; Ctrl-Z (26) at the end of the input or
   // while a result is pending.
   std::uint8_t ReadChar(TextDevice& device, IoCheck check = IoCheck::kOn,
@@ -83,7 +99,13 @@ class TextRuntime {
                 CodeLocation where = CodeLocation::Here());
   // Eof(device): the input is exhausted or its next character is Ctrl-Z.
   bool Eof(TextDevice& device, IoCheck check = IoCheck::kOn,
-           CodeLocation where = CodeLocation::Here());
+           CodeLocation where = CodeLocation::Here()) {
+    // The next character is in the buffer: no statement can have failed.
+    if (pending_ == 0 && device.mode == kModeInput && device.bufferPos < device.bufferEnd) {
+      return device.buffer[device.bufferPos] == kCtrlZ;
+    }
+    return EofGeneral(device, check, where);
+  }
 
   // --- Text files. Each sets the pending result on failure.
 
@@ -129,6 +151,30 @@ class TextRuntime {
   [[noreturn]] void RunError(std::uint16_t code, CodeLocation where);
 
  private:
+  // A line read's usual case, for a file device: with nothing pending, a
+  // line whose CR LF lies in the buffer with no Ctrl-Z before it is taken
+  // where it lies, cut at `maxLength`. The statement's end has nothing to
+  // do then (a file's input flush does nothing, and nothing is pending).
+  // False when the general read must run.
+  bool TakePlainLine(TextDevice& device, std::size_t maxLength, std::string_view& line) {
+    if (pending_ != 0 || device.mode != kModeInput || device.bufferPos >= device.plainEnd) {
+      return false;
+    }
+    const std::uint8_t* at = device.buffer.data() + device.bufferPos;
+    const std::uint8_t* end = device.buffer.data() + device.bufferEnd;
+    const std::uint8_t* plainEnd =
+        device.buffer.data() + std::min(device.plainEnd, device.bufferEnd);
+    const auto* cr = static_cast<const std::uint8_t*>(
+        std::memchr(at, kCr, static_cast<std::size_t>(plainEnd - at)));
+    if (cr == nullptr || cr + 1 >= end || cr[1] != kLf) return false;
+    const auto length = static_cast<std::size_t>(cr - at);
+    line = std::string_view(reinterpret_cast<const char*>(at), std::min(length, maxLength));
+    device.bufferPos = static_cast<std::uint32_t>(device.bufferPos + length + 2);
+    return true;
+  }
+  std::string_view ReadLineGeneral(TextDevice& device, std::size_t maxLength, std::string& spill,
+                                   IoCheck check, CodeLocation where);
+  bool EofGeneral(TextDevice& device, IoCheck check, CodeLocation where);
   // The next character of the input without taking it; Ctrl-Z when there is
   // none. `refill` false looks only at what the buffer holds.
   bool PeekChar(TextDevice& device, std::uint8_t& c, bool refill = true);

@@ -67,13 +67,37 @@ TEST_F(TextRuntimeRunsTest, LinesReadInPlaceAreTheFilesLinesWhereverBuffersEnd) 
   constexpr std::size_t kMax = 80;
   std::vector<std::string> lines;
   std::string contents;
-  for (std::size_t n = 0; contents.size() < 200000; ++n) {
+  for (std::size_t n = 0; contents.size() < 2 * kFileBufferSize + 1000; ++n) {
     const std::string line = Letters(n % (kMax + 40));
     lines.push_back(line.substr(0, kMax));
     contents += line + "\r\n";
   }
   contents += "no line end";
   lines.push_back("no line end");
+
+  TextDevice device = OpenFile(contents);
+  std::vector<std::string> read;
+  std::string spill;
+  while (!runtime.Eof(device)) read.emplace_back(runtime.ReadLineInPlace(device, kMax, spill));
+  EXPECT_EQ(read, lines);
+  EXPECT_EQ(runtime.PendingIoResult(), 0);
+}
+
+// The buffer's pieces are looked at for Ctrl-Z once each; a Ctrl-Z in a
+// later piece ends the text exactly there, and the lines before it, in
+// that piece and in the earlier ones, are read whole.
+TEST_F(TextRuntimeRunsTest, ACtrlZInALaterPieceEndsTheTextThereAndNotBefore) {
+  constexpr std::size_t kMax = 80;
+  std::vector<std::string> lines;
+  std::string contents;
+  for (std::size_t n = 0; contents.size() < kFileBufferSize + 1000; ++n) {
+    lines.push_back(Letters(n % kMax));
+    contents += lines.back() + "\r\n";
+  }
+  contents +=
+      "last\x1a"
+      "after the mark\r\nnot read\r\n";
+  lines.emplace_back("last");
 
   TextDevice device = OpenFile(contents);
   std::vector<std::string> read;

@@ -365,7 +365,7 @@ TEST_F(TextRuntimeTest, EveryLineOfAFileReadsBackWholeWhereverBuffersEnd) {
     SCOPED_TRACE(testing::Message() << "lines of " << length);
     std::vector<std::string> lines;
     std::string contents;
-    for (std::size_t n = 0; contents.size() < 100000; ++n) {
+    for (std::size_t n = 0; contents.size() < 2 * kFileBufferSize + 1000; ++n) {
       std::string line = std::to_string(n);
       line.resize(length, static_cast<char>('a' + n % 26));
       lines.push_back(line);
@@ -397,6 +397,7 @@ TEST_F(TextRuntimeTest, EofIsTheEndOfTheFileOrACtrlZ) {
        "garbage\r\n",
        {"one"}},
       {"empty lines count", "\r\n\r\n", {"", ""}},
+      {"Ctrl-Z inside a later line", "one\r\ntwo\x1athree\r\nfour\r\n", {"one", "two"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -414,7 +415,8 @@ TEST_F(TextRuntimeTest, EofIsTheEndOfTheFileOrACtrlZ) {
 }
 
 TEST_F(TextRuntimeTest, AFailingFileReadIsPendingAfterTheLineItCut) {
-  m.files.PutFile("F.TXT", "one\r\n" + std::string(40000, 'x') + "\r\n");
+  // The second line goes on beyond the first read's piece.
+  m.files.PutFile("F.TXT", "one\r\n" + std::string(kFileBufferSize, 'x') + "\r\n");
   TextDevice device;
   runtime.OpenTextRead(device, "F.TXT");
   m.files.FailNth(sim::FileOp::kRead, "F.TXT", 2, kAccessDenied);
