@@ -145,10 +145,10 @@ void ReadDoorSys(platform::TextRuntime& runtime, ErrorStatus& errors, std::strin
   if (errors.Value() != 0) return;
 
   std::string text;
-  const std::uint32_t size = runtime.BinarySize(file);
+  const std::uint64_t size = runtime.BinarySize(file);
   errors.NoteIoError();
   if (errors.Value() == 0) {
-    text.resize(std::min<std::size_t>(size, kDoorSysMaxRead));
+    text.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, kDoorSysMaxRead)));
     runtime.ReadBinary(
         file, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
     errors.NoteIoError();
