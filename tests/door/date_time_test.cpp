@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/case_name.h"
+
 namespace dovian {
 
 void PrintTo(const DateTime& dt, std::ostream* os) {
@@ -49,6 +51,15 @@ std::int64_t CivilSeconds(int y, unsigned m, unsigned d) {
 
 // --- Date text ------------------------------------------------------------
 
+// A case's date as a name: "Date1991_4_5_9_3_7".
+std::string DateName(const DateTime& d) {
+  std::string name = "Date";
+  for (const std::uint16_t field : {d.year, d.month, d.day, d.hour, d.min, d.sec}) {
+    name += (name.size() > 4 ? "_" : "") + std::to_string(field);
+  }
+  return name;
+}
+
 struct FormatCase {
   DateTime dt;
   std::string dateText;
@@ -78,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{Date(1905, 2, 9, 10, 0, 5), " 9 Feb  5 10:00:05", "09 Feb 10:00:05"},
         // From 2000 the year takes three places and pushes the rest right.
         FormatCase{Date(2001, 4, 5, 9, 3, 7), " 5 Apr 101  9:03:07", "05 Apr   9:03:07"},
-        FormatCase{Date(2038, 1, 19, 3, 14, 7), "19 Jan 138  3:14:07", "19 Jan   3:14:07"}));
+        FormatCase{Date(2038, 1, 19, 3, 14, 7), "19 Jan 138  3:14:07", "19 Jan   3:14:07"}),
+    [](const auto& c) { return DateName(c.param.dt); });
 
 INSTANTIATE_TEST_SUITE_P(
     OutOfRange, FormatTest,
@@ -94,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{Date(1991, 4, 100, 100, 100, 100), "100 Apr 91 100:100:100",
                    "100 Apr 100:100:100"},
         FormatCase{Date(65535, 65535, 65535, 65535, 65535, 65535),
-                   "65535 ??? 63635 65535:", "65535 ?63635 65535:"}));
+                   "65535 ??? 63635 65535:", "65535 ?63635 65535:"}),
+    [](const auto& c) { return DateName(c.param.dt); });
 
 struct ParseCase {
   std::string text;
@@ -130,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // A sign is part of a number; a 16-bit field keeps the low bits.
                     ParseCase{"+5 Apr 91", Date(1991, 4, 5)},
                     ParseCase{"-1 Apr 91", Date(1991, 4, 65535)},
-                    ParseCase{"05 Apr -9 10:00:00", Date(1891, 4, 5, 10, 0, 0)}));
+                    ParseCase{"05 Apr -9 10:00:00", Date(1891, 4, 5, 10, 0, 0)}),
+    [](const auto& c) { return tembrel::test::ValueName(c.param.text); });
 
 INSTANTIATE_TEST_SUITE_P(StopsAtTheFirstFieldThatFails, ParseDateTextTest,
                          testing::Values(ParseCase{"05 Apr 91", Date(1991, 4, 5)},
@@ -139,13 +153,15 @@ INSTANTIATE_TEST_SUITE_P(StopsAtTheFirstFieldThatFails, ParseDateTextTest,
                                          ParseCase{"05 Apr 91 10:00", Date(1991, 4, 5, 10, 0, 0)},
                                          ParseCase{"05 Apr 91 1 :00:00", Date(1991, 4, 5)},
                                          ParseCase{"05 Apr ?? 10:00:00", Date(1900, 4, 5)},
-                                         ParseCase{"05", Date(1900, 1, 5)}));
+                                         ParseCase{"05", Date(1900, 1, 5)}),
+                         [](const auto& c) { return tembrel::test::ValueName(c.param.text); });
 
 INSTANTIATE_TEST_SUITE_P(DayThatDoesNotReadLeaves1980AndZeros, ParseDateTextTest,
                          testing::Values(ParseCase{"", Date(1980, 0, 0)},
                                          ParseCase{"5 Apr 91 10:00:00", Date(1980, 0, 0)},
                                          ParseCase{"Apr 05 91 10:00:00", Date(1980, 0, 0)},
-                                         ParseCase{"   Apr 91 10:00:00", Date(1980, 0, 0)}));
+                                         ParseCase{"   Apr 91 10:00:00", Date(1980, 0, 0)}),
+                         [](const auto& c) { return tembrel::test::ValueName(c.param.text); });
 
 INSTANTIATE_TEST_SUITE_P(
     MonthIsFoundInTheNamesCaseSensitively, ParseDateTextTest,
@@ -157,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Any three characters that occur in the names count
                     // by where they start.
                     ParseCase{"05 ebM 91", Date(1991, 2, 5)}, ParseCase{"05 Ap", Date(1900, 4, 5)},
-                    ParseCase{"05 ", Date(1900, 1, 5)}));
+                    ParseCase{"05 ", Date(1900, 1, 5)}),
+    [](const auto& c) { return tembrel::test::ValueName(c.param.text); });
 
 TEST(ParseDateTextTest, ReadsBackEveryDateTextOfTheTwentiethCentury) {
   for (int year = 1900; year <= 1999; year += 7) {
@@ -199,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // A year before 1970 counts only its own months and days.
                     SecondsCase{Date(1969, 12, 31, 23, 59, 59), kCommonYear - 1},
                     // 1900 is a leap year by the rule of fours.
-                    SecondsCase{Date(1900, 3, 1), 60 * kDay}));
+                    SecondsCase{Date(1900, 3, 1), 60 * kDay}),
+    [](const auto& c) { return DateName(c.param.dt); });
 
 INSTANTIATE_TEST_SUITE_P(
     NoDates, DateTimeToSecondsTest,
@@ -213,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
         SecondsCase{Date(1971, 65535, 1), 2 * kCommonYear},
         // Past the limit the count wraps in 32 bits.
         SecondsCase{Date(2038, 1, 19, 3, 14, 8), std::numeric_limits<std::int32_t>::min()},
-        SecondsCase{Date(1970, 1, 1, 0, 0, 65535), 65535}));
+        SecondsCase{Date(1970, 1, 1, 0, 0, 65535), 65535}),
+    [](const auto& c) { return DateName(c.param.dt); });
 
 TEST(DateTimeToSecondsTest, FieldsAtTheirLargestWrapWithoutFailing) {
   // Years 1970..65534 (15891 of them leap years), the 12 months of common
@@ -234,18 +253,19 @@ TEST_P(SecondsToDateTimeTest, GivesTheDateOfTheCount) {
       << GetParam().seconds;
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, SecondsToDateTimeTest,
-                         testing::Values(SecondsCase{Date(1970, 1, 1), 0},
-                                         SecondsCase{Date(1970, 1, 1, 23, 59, 59), kDay - 1},
-                                         SecondsCase{Date(1970, 1, 31, 23, 59, 59), 31 * kDay - 1},
-                                         SecondsCase{Date(1970, 2, 1), 31 * kDay},
-                                         SecondsCase{Date(1970, 12, 31, 23, 59, 59),
-                                                     kCommonYear - 1},
-                                         SecondsCase{Date(1971, 1, 1), kCommonYear},
-                                         SecondsCase{Date(1972, 1, 1), 2 * kCommonYear},
-                                         SecondsCase{Date(1972, 2, 29, 23, 59, 59), 790 * kDay - 1},
-                                         SecondsCase{Date(1991, 4, 5, 9, 3, 7), 670842187},
-                                         SecondsCase{Date(2038, 1, 19, 3, 14, 7), kMaxSeconds}));
+INSTANTIATE_TEST_SUITE_P(
+    Counts, SecondsToDateTimeTest,
+    testing::Values(SecondsCase{Date(1970, 1, 1), 0},
+                    SecondsCase{Date(1970, 1, 1, 23, 59, 59), kDay - 1},
+                    SecondsCase{Date(1970, 1, 31, 23, 59, 59), 31 * kDay - 1},
+                    SecondsCase{Date(1970, 2, 1), 31 * kDay},
+                    SecondsCase{Date(1970, 12, 31, 23, 59, 59), kCommonYear - 1},
+                    SecondsCase{Date(1971, 1, 1), kCommonYear},
+                    SecondsCase{Date(1972, 1, 1), 2 * kCommonYear},
+                    SecondsCase{Date(1972, 2, 29, 23, 59, 59), 790 * kDay - 1},
+                    SecondsCase{Date(1991, 4, 5, 9, 3, 7), 670842187},
+                    SecondsCase{Date(2038, 1, 19, 3, 14, 7), kMaxSeconds}),
+    [](const auto& c) { return tembrel::test::ValueName(std::to_string(c.param.seconds)); });
 
 // A damaged record: one fixed mark that is no date, reads nothing outside the
 // month table and shows as such.
@@ -253,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
     NegativeCountGivesTheNoDateMark, SecondsToDateTimeTest,
     testing::Values(SecondsCase{Date(1969, 0, 0), -1}, SecondsCase{Date(1969, 0, 0), -kDay},
                     SecondsCase{Date(1969, 0, 0), -kCommonYear - 7},
-                    SecondsCase{Date(1969, 0, 0), std::numeric_limits<std::int32_t>::min()}));
+                    SecondsCase{Date(1969, 0, 0), std::numeric_limits<std::int32_t>::min()}),
+    [](const auto& c) { return tembrel::test::ValueName(std::to_string(c.param.seconds)); });
 
 TEST(CalendarTest, NoDateMarkShowsAsNoDate) {
   Calendar calendar;

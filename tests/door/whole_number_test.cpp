@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/case_name.h"
+
 namespace dovian {
 namespace {
 
@@ -56,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         WholeNumberCase{"-2147483648", false, 0}, WholeNumberCase{"-$80000000", false, 0},
         WholeNumberCase{"$FFFFFFFF", false, 0},
         WholeNumberCase{"99999999999999999999999", false, 0},
-        WholeNumberCase{"$123456789ABCDEF0123", false, 0}));
+        WholeNumberCase{"$123456789ABCDEF0123", false, 0}),
+    [](const auto& c) { return tembrel::test::ValueName(c.param.text); });
 
 }  // namespace
 }  // namespace dovian

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/hardening/fault_board.h"
+#include "tests/support/case_name.h"
 
 namespace tembrel::hardening {
 namespace {
@@ -99,7 +100,8 @@ TEST_P(HangUp, ACallerWhoHangsUpAfterAnyByteEndsTheRunWith192AndLeavesWholeLogLi
   RecordProperty("faulted_runs", runs);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryByte, HangUp, ::testing::Range(0, kSlices));
+INSTANTIATE_TEST_SUITE_P(EveryByte, HangUp, ::testing::Range(0, kSlices),
+                         [](const auto& slice) { return "Slice" + std::to_string(slice.param); });
 
 }  // namespace
 }  // namespace tembrel::hardening

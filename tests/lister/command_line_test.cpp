@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
+
+#include "tests/support/case_name.h"
 
 namespace tembrel {
 namespace {
@@ -22,15 +23,6 @@ struct ArgumentCase {
   bool rateFromCaller;
   bool skipEnterWait;
 };
-
-// The case's description as a test name: its letters and digits.
-std::string TestName(const char* what) {
-  std::string name;
-  for (const char* c = what; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c)) != 0) name += *c;
-  }
-  return name;
-}
 
 class ReadArgumentsTest : public testing::TestWithParam<ArgumentCase> {};
 
@@ -241,7 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      false,
                      false}),
-    [](const testing::TestParamInfo<ArgumentCase>& p) { return TestName(p.param.what); });
+    [](const testing::TestParamInfo<ArgumentCase>& p) {
+      return tembrel::test::CaseName(p.param.what);
+    });
 
 TEST(ReadArgumentsTest, CutsNamesAtEightyCharactersAndKeepsTheirCase) {
   const std::string longName(100, 'f');
@@ -325,7 +319,8 @@ INSTANTIATE_TEST_SUITE_P(AllModes, UserFileNameTest,
                                          UserFileCase{k103, 1, false, "LastUse1.BBS"},
                                          UserFileCase{kMax, 2, true, "LastUse2.BBS"},
                                          UserFileCase{kMax, 9, false, "LastUse9.BBS"},
-                                         UserFileCase{kDoor, 3, true, "DOOR.SYS"}));
+                                         UserFileCase{kDoor, 3, true, "DOOR.SYS"}),
+                         [](const auto& c) { return tembrel::test::ValueName(c.param.name); });
 
 }  // namespace
 }  // namespace tembrel

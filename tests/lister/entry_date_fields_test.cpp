@@ -9,6 +9,7 @@
 
 #include "door/date_time.h"
 #include "lister/file_list_scan.h"
+#include "tests/support/case_name.h"
 #include "tools/boardkit/file_list.h"
 
 namespace tembrel {
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Fields, EntryDateFieldTest,
                                          FieldCase{"1a-05-91", false, {}},
                                          FieldCase{"12-05-9 ", false, {}},
                                          FieldCase{"12/ 5/- ", false, {}},
-                                         FieldCase{"\xB3\xB3-05-91", false, {}}));
+                                         FieldCase{"\xB3\xB3-05-91", false, {}}),
+                         [](const auto& c) { return tembrel::test::ValueName(c.param.date); });
 
 }  // namespace
 }  // namespace tembrel

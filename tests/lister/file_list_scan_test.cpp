@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/packed_time.h"
+#include "tests/support/case_name.h"
 
 namespace tembrel {
 namespace {
@@ -54,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                              false},
                     LineCase{"separator", std::string(79, '-'), false},
                     LineCase{"empty", "", false},
-                    LineCase{"box line", "\xBA" + std::string(40, ' ') + "\xBA", true}));
+                    LineCase{"box line", "\xBA" + std::string(40, ' ') + "\xBA", true}),
+    [](const auto& c) { return tembrel::test::CaseName(c.param.what); });
 
 struct DateCase {
   const char* date;
@@ -83,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(DateForms, EntryDateTest,
                                          DateCase{"12-3x-90", false, {}},
                                          DateCase{"1 -31-90", false, {}},
                                          DateCase{"12-31-  ", false, {}},
-                                         DateCase{"        ", false, {}}));
+                                         DateCase{"        ", false, {}}),
+                         [](const auto& c) { return tembrel::test::ValueName(c.param.date); });
 
 TEST(IsNewEntryTest, AnEntryDatedExactlyAtTheThresholdIsNew) {
   const DateTime day{1991, 4, 5, 0, 0, 0};
@@ -130,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(TwoDigitYears, EpochThresholdTest,
                                          YearCase{"06-15-91", true}, YearCase{"12-31-99", true},
                                          YearCase{"01-01-00", true}, YearCase{"12-31-15", true},
                                          YearCase{"01-01-16", false}, YearCase{"12-31-69", false},
-                                         YearCase{"06-15-42", false}));
+                                         YearCase{"06-15-42", false}),
+                         [](const auto& c) { return tembrel::test::ValueName(c.param.date); });
 
 }  // namespace
 }  // namespace tembrel

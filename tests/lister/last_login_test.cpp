@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/lister/whole_run.h"
+#include "tests/support/case_name.h"
 
 namespace tembrel {
 namespace {
@@ -42,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplyCase{"1/1/91", false, {}}, ReplyCase{"1-1-9", false, {}},
                     ReplyCase{"1-1-", false, {}}, ReplyCase{"1-1", false, {}},
                     ReplyCase{"257-1-91", false, {}}, ReplyCase{"1-257-91", false, {}},
-                    ReplyCase{"x-1-91", false, {}}, ReplyCase{"", false, {}}));
+                    ReplyCase{"x-1-91", false, {}}, ReplyCase{"", false, {}}),
+    [](const auto& c) { return tembrel::test::ValueName(c.param.reply); });
 
 TEST(FirstVisitTest, OnlyARecordWithoutALastCallIsAFirstVisit) {
   dovian::UserRecord caller;

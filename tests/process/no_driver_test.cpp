@@ -10,6 +10,7 @@
 
 #include "tests/process/door_process.h"
 #include "tests/process/process_board.h"
+#include "tests/support/case_name.h"
 
 namespace tembrel::process_test {
 namespace {
@@ -56,7 +57,8 @@ TEST_P(NoDriverTest, AMalformedFossilValueIsNamedAndThenAFossilProblem) {
 INSTANTIATE_TEST_SUITE_P(Values, NoDriverTest,
                          testing::Values("0=fd:", "0=fd:three", "0=telnet:", "zero=stdio", "0",
                                          "0=modem", "0=fd:3,", "0=stdio,0=none", "70000=stdio",
-                                         "0=fd:3,1=telnet:3"));
+                                         "0=fd:3,1=telnet:3"),
+                         [](const auto& c) { return tembrel::test::ValueName(c.param); });
 
 }  // namespace
 }  // namespace tembrel::process_test

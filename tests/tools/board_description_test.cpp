@@ -2,7 +2,6 @@
 // read back the way the door reads them.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "tests/sim/sim_console.h"
 #include "tests/sim/sim_files.h"
 #include "tests/sim/sim_process.h"
+#include "tests/support/case_name.h"
 #include "tools/boardkit/cp437_text.h"
 #include "tools/boardkit/file_list.h"
 #include "tools/make-board/board_description.h"
@@ -170,11 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "code page 437"},
         FaultCase{"not UTF-8", "[caller]\nname = J\xFCrgen\n", 2, "UTF-8"}),
     [](const testing::TestParamInfo<FaultCase>& c) {
-      std::string name;
-      for (const char* p = c.param.what; *p != '\0'; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p)) != 0) name += *p;
-      }
-      return name;
+      return tembrel::test::CaseName(c.param.what);
     });
 
 TEST(BoardDescriptionTest, ReportsEveryFaultInLineOrder) {
@@ -217,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(Tasks, BoardFileNameTest,
                                          NamingCase{3, true, "LastUs03.TMP", "LastUse3.BBS"},
                                          NamingCase{9, false, "LastUs09.DAT", "LastUse9.BBS"},
                                          NamingCase{12, false, "LastUs0C.DAT", "LastUser.BBS"},
-                                         NamingCase{255, false, "LastUsFF.DAT", "LastUser.BBS"}));
+                                         NamingCase{255, false, "LastUsFF.DAT", "LastUser.BBS"}),
+                         [](const auto& c) { return tembrel::test::ValueName(c.param.opusFile); });
 
 TEST(BoardOutputTest, TheDoorsReadersFindTheDescribedCallerInEveryFile) {
   ParsedDescription parsed = ParseBoardDescription(

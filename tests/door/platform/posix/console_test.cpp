@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+
+#include "tests/support/case_name.h"
 
 namespace dovian::platform::posix {
 namespace {
@@ -14,6 +17,19 @@ struct LocaleCase {
   const char* lang;
   bool utf8;
 };
+
+// The variables a case sets, with their values: "LC_ALL_C_LANG_en_US_UTF_8";
+// "NoneSet" when none is.
+std::string CaseName(const LocaleCase& c) {
+  std::string name;
+  for (const auto& [variable, value] :
+       {std::pair{"LC_ALL", c.lcAll}, {"LC_CTYPE", c.lcCtype}, {"LANG", c.lang}}) {
+    if (value == nullptr) continue;
+    name +=
+        (name.empty() ? "" : "_") + tembrel::test::ValueName(std::string(variable) + "=" + value);
+  }
+  return name.empty() ? "NoneSet" : name;
+}
 
 class LocaleChoice : public ::testing::TestWithParam<LocaleCase> {};
 
@@ -29,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Values, LocaleChoice,
                                            LocaleCase{nullptr, nullptr, nullptr, false},
                                            LocaleCase{"C", nullptr, "en_US.UTF-8", false},
                                            LocaleCase{"", "C.UTF-8", "C", true},
-                                           LocaleCase{nullptr, "POSIX", "en_US.UTF-8", false}));
+                                           LocaleCase{nullptr, "POSIX", "en_US.UTF-8", false}),
+                         [](const auto& c) { return CaseName(c.param); });
 
 class ConsoleOutput : public ::testing::Test {
  protected:

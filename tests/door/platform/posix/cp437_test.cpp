@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+#include "tests/support/case_name.h"
 
 namespace dovian::platform::posix {
 namespace {
@@ -28,7 +31,12 @@ INSTANTIATE_TEST_SUITE_P(
                       GlyphCase{0xC9, "╔"}, GlyphCase{0xCD, "═"}, GlyphCase{0xBB, "╗"},
                       GlyphCase{0xDB, "█"}, GlyphCase{0xE1, "ß"}, GlyphCase{0xE6, "µ"},
                       GlyphCase{0xF9, "∙"}, GlyphCase{0xFA, "·"}, GlyphCase{0xFE, "■"},
-                      GlyphCase{0xFF, "\u00A0"}));
+                      GlyphCase{0xFF, "\u00A0"}),
+    [](const auto& c) {
+      char name[8];
+      std::snprintf(name, sizeof name, "Byte%02X", c.param.byte);
+      return std::string(name);
+    });
 
 TEST(Cp437Table, EveryUpperByteIsOneNonAsciiCharacter) {
   for (int b = 0x80; b <= 0xFF; ++b) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "door/platform/files.h"
+#include "tests/support/case_name.h"
 
 namespace dovian::platform::posix {
 namespace {
@@ -15,6 +18,15 @@ struct ErrnoCase {
   bool directoryFound;
   std::uint16_t dos;
 };
+
+// "ENOENT_Open", "ENOENT_OpenWithoutItsDirectory", "EIO_Write".
+std::string CaseName(const ErrnoCase& c) {
+  static constexpr const char* kOperations[] = {"Open", "Read", "Write", "Query"};
+  const char* error = ::strerrorname_np(c.error);
+  std::string name = std::string(error != nullptr ? error : "Errno") + "_" +
+                     kOperations[static_cast<int>(c.operation)];
+  return c.directoryFound ? name : name + "WithoutItsDirectory";
+}
 
 class DosErrorMapping : public ::testing::TestWithParam<ErrnoCase> {};
 
@@ -40,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrnoCase{EIO, FileOperation::kWrite, true, kDiskWriteError},
                       ErrnoCase{EIO, FileOperation::kRead, true, kReadPastEnd},
                       ErrnoCase{EBADF, FileOperation::kRead, true, kFileNotOpen},
-                      ErrnoCase{EIO, FileOperation::kOpen, true, kAccessDenied}));
+                      ErrnoCase{EIO, FileOperation::kOpen, true, kAccessDenied}),
+    [](const auto& c) { return CaseName(c.param); });
 
 }  // namespace
 }  // namespace dovian::platform::posix

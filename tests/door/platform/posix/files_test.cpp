@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "door/platform/posix/dos_path.h"
+#include "tests/support/case_name.h"
 
 namespace dovian::platform::posix {
 namespace {
@@ -44,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Values, MapDosNameTest,
                                            MapCase{"..\\LOG\\OPUS.LOG", "../LOG/OPUS.LOG"},
                                            MapCase{"/var/bbs/files.lst", "/var/bbs/files.lst"},
                                            MapCase{"1:X", "1:X"}, MapCase{"C", "C"},
-                                           MapCase{"", ""}));
+                                           MapCase{"", ""}),
+                         [](const auto& c) { return tembrel::test::ValueName(c.param.name); });
 
 // A board directory in a fresh temporary directory.
 class PosixFiles : public ::testing::Test {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
+
 namespace dovian::platform::posix {
 namespace {
 
@@ -38,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"0=stdio", {{0, {LineKind::kStdio, -1, {}}}}, true},
         GoodCase{"0=fd:0", {{0, {LineKind::kFd, 0, {}}}}, true},
         GoodCase{"2=telnet:1", {{2, {LineKind::kTelnet, 1, {}}}}, true},
-        GoodCase{"0=fd:2", {{0, {LineKind::kFd, 2, {}}}}, false}));
+        GoodCase{"0=fd:2", {{0, {LineKind::kFd, 2, {}}}}, false}),
+    [](const auto& c) { return tembrel::test::ValueName(c.param.value); });
 
 struct BadCase {
   const char* value;
@@ -75,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Values, FossilConfigBad,
                                            BadCase{"0=", "'' is no line"},
                                            BadCase{"0=fd:3,0=none", "port 0 is listed twice"},
                                            BadCase{"0=fd:3,1=telnet:3", "share descriptor 3"},
-                                           BadCase{"0=stdio,1=fd:1", "share descriptor 1"}));
+                                           BadCase{"0=stdio,1=fd:1", "share descriptor 1"}),
+                         [](const auto& c) { return tembrel::test::ValueName(c.param.value); });
 
 }  // namespace
 }  // namespace dovian::platform::posix

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
+
 namespace dovian::platform::posix {
 namespace {
 
@@ -75,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"unknown final letter is dropped", "\x1b[Z", false, kIgnored, 3, 0, 0},
         KeyCase{"control byte inside ends it as Esc", "\x1b[1\r", false, kKey, 1, 27, 0},
         KeyCase{"endless parameters are noise", "\x1b[1111111111111111111111", false, kKey, 1, 27,
-                0}));
+                0}),
+    [](const auto& c) { return tembrel::test::CaseName(c.param.what); });
 
 }  // namespace
 }  // namespace dovian::platform::posix

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace dovian::platform::posix {
 namespace {
 
@@ -86,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"an unfinished subnegotiation gives way to a command",
                    {{IAC, SB, TTYPE, 1, IAC, WILL, TTYPE, 'c'}},
                    {'c'},
-                   {IAC, DONT, TTYPE}}));
+                   {IAC, DONT, TTYPE}}),
+    [](const auto& c) { return tembrel::test::CaseName(c.param.what); });
 
 TEST(TelnetFilter, OffersEchoAndSuppressGoAhead) {
   TelnetFilter filter;

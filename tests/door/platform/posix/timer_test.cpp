@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "tests/support/case_name.h"
+
 namespace dovian::platform::posix {
 namespace {
 
@@ -24,7 +28,11 @@ INSTANTIATE_TEST_SUITE_P(Values, TickCount,
                                            // the count wraps at 65536 ticks (one hour)
                                            TickCase{3600, 0, 7},
                                            // a machine up for years: no overflow
-                                           TickCase{10'000'000'000ULL, 0, 0xAC87}));
+                                           TickCase{10'000'000'000ULL, 0, 0xAC87}),
+                         [](const auto& c) {
+                           return std::to_string(c.param.seconds) + "s" +
+                                  std::to_string(c.param.nanos) + "ns";
+                         });
 
 }  // namespace
 }  // namespace dovian::platform::posix

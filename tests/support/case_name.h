@@ -1,0 +1,56 @@
+// Names for the cases of a parameterised test, made from what the case is
+// rather than from its place in the table, so that the name a log shows is
+// the one `ctest -R` and `--gtest_filter` take, on every build alike.
+// GoogleTest allows letters, digits and underscores in them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tembrel::test {
+
+inline bool IsNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A case's description in words ("lone Esc after the gap") as one name in
+// camel case ("LoneEscAfterTheGap"); what is not a letter or digit only
+// separates words.
+inline std::string CaseName(std::string_view words) {
+  std::string name;
+  bool wordStart = true;
+  for (const char c : words) {
+    if (!IsNameCharacter(c)) {
+      wordStart = true;
+      continue;
+    }
+    name += wordStart && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    wordStart = false;
+  }
+  return name.empty() ? "Empty" : name;
+}
+
+// A case's input value ("0=fd:3,", "-$1F", " 5 Apr") as a name: letters
+// and digits as they are, a sign or a dollar as a word ("Plus", "Minus",
+// "Dollar") and every other character an underscore of its own, so that
+// values that differ in one space keep different names ("0_fd_3_",
+// "MinusDollar1F", "_5_Apr"); an empty value is "Empty".
+inline std::string ValueName(std::string_view value) {
+  std::string name;
+  for (const char c : value) {
+    if (IsNameCharacter(c)) {
+      name += c;
+    } else if (c == '+') {
+      name += "Plus";
+    } else if (c == '-') {
+      name += "Minus";
+    } else if (c == '$') {
+      name += "Dollar";
+    } else {
+      name += '_';
+    }
+  }
+  return name.empty() ? "Empty" : name;
+}
+
+}  // namespace tembrel::test
