@@ -265,7 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SecondsCase{Date(1972, 2, 29, 23, 59, 59), 790 * kDay - 1},
                     SecondsCase{Date(1991, 4, 5, 9, 3, 7), 670842187},
                     SecondsCase{Date(2038, 1, 19, 3, 14, 7), kMaxSeconds}),
-    [](const auto& c) { return tembrel::test::ValueName(std::to_string(c.param.seconds)); });
+    [](const auto& c) {
+      return tembrel::test::ValueName("Seconds " + std::to_string(c.param.seconds));
+    });
 
 // A damaged record: one fixed mark that is no date, reads nothing outside the
 // month table and shows as such.
@@ -274,7 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SecondsCase{Date(1969, 0, 0), -1}, SecondsCase{Date(1969, 0, 0), -kDay},
                     SecondsCase{Date(1969, 0, 0), -kCommonYear - 7},
                     SecondsCase{Date(1969, 0, 0), std::numeric_limits<std::int32_t>::min()}),
-    [](const auto& c) { return tembrel::test::ValueName(std::to_string(c.param.seconds)); });
+    [](const auto& c) {
+      return tembrel::test::ValueName("Seconds " + std::to_string(c.param.seconds));
+    });
 
 TEST(CalendarTest, NoDateMarkShowsAsNoDate) {
   Calendar calendar;

@@ -74,19 +74,20 @@ TEST_P(EntryDateTest, ReadsBothDateOrders) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(DateForms, EntryDateTest,
-                         testing::Values(DateCase{"12-31-90", true, {1990, 12, 31, 0, 0, 0}},
-                                         DateCase{"31/12/90", true, {1990, 12, 31, 0, 0, 0}},
-                                         DateCase{" 1-05-91", true, {1991, 1, 5, 0, 0, 0}},
-                                         DateCase{"01-05-05", true, {1905, 1, 5, 0, 0, 0}},
-                                         // Out of the calendar, but read as it stands.
-                                         DateCase{"13-40-91", true, {1991, 13, 40, 0, 0, 0}},
-                                         DateCase{"12.31.90", false, {}},
-                                         DateCase{"12-3x-90", false, {}},
-                                         DateCase{"1 -31-90", false, {}},
-                                         DateCase{"12-31-  ", false, {}},
-                                         DateCase{"        ", false, {}}),
-                         [](const auto& c) { return tembrel::test::ValueName(c.param.date); });
+INSTANTIATE_TEST_SUITE_P(
+    DateForms, EntryDateTest,
+    testing::Values(DateCase{"12-31-90", true, {1990, 12, 31, 0, 0, 0}},
+                    DateCase{"31/12/90", true, {1990, 12, 31, 0, 0, 0}},
+                    DateCase{" 1-05-91", true, {1991, 1, 5, 0, 0, 0}},
+                    DateCase{"01-05-05", true, {1905, 1, 5, 0, 0, 0}},
+                    // Out of the calendar, but read as it stands.
+                    DateCase{"13-40-91", true, {1991, 13, 40, 0, 0, 0}},
+                    DateCase{"12.31.90", false, {}}, DateCase{"12-3x-90", false, {}},
+                    DateCase{"1 -31-90", false, {}}, DateCase{"12-31-  ", false, {}},
+                    DateCase{"        ", false, {}}),
+    [](const auto& c) {
+      return tembrel::test::ValueName(c.param.date) + (c.param.reads ? "" : "_IsNoDate");
+    });
 
 TEST(IsNewEntryTest, AnEntryDatedExactlyAtTheThresholdIsNew) {
   const DateTime day{1991, 4, 5, 0, 0, 0};

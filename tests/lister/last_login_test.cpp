@@ -44,7 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplyCase{"1-1-", false, {}}, ReplyCase{"1-1", false, {}},
                     ReplyCase{"257-1-91", false, {}}, ReplyCase{"1-257-91", false, {}},
                     ReplyCase{"x-1-91", false, {}}, ReplyCase{"", false, {}}),
-    [](const auto& c) { return tembrel::test::ValueName(c.param.reply); });
+    [](const auto& c) {
+      return tembrel::test::ValueName(c.param.reply) + (c.param.accepted ? "" : "_IsRefused");
+    });
 
 TEST(FirstVisitTest, OnlyARecordWithoutALastCallIsAFirstVisit) {
   dovian::UserRecord caller;

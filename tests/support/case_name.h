@@ -30,19 +30,30 @@ inline std::string CaseName(std::string_view words) {
   return name.empty() ? "Empty" : name;
 }
 
+// Whether the '-' at `at` joins two words ("UTF-8", "12-31-90") rather
+// than standing for a minus.
+inline bool JoinsWords(std::string_view text, std::size_t at) {
+  return at > 0 && at + 1 < text.size() && IsNameCharacter(text[at - 1]) &&
+         IsNameCharacter(text[at + 1]);
+}
+
 // A case's input value ("0=fd:3,", "-$1F", " 5 Apr") as a name: letters
-// and digits as they are, a sign or a dollar as a word ("Plus", "Minus",
-// "Dollar") and every other character an underscore of its own, so that
+// and digits as they are, a plus, a minus or a dollar as a word ("Plus",
+// "Minus", "Dollar"), a dash between two words and every other character
+// an underscore of its own, so that
 // values that differ in one space keep different names ("0_fd_3_",
-// "MinusDollar1F", "_5_Apr"); an empty value is "Empty".
+// "MinusDollar1F", "_5_Apr"). An empty value is "Empty", and a value of
+// digits alone gets "Value" before it, so that it is not taken for the
+// case's place in the table ("Value007").
 inline std::string ValueName(std::string_view value) {
   std::string name;
-  for (const char c : value) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
     if (IsNameCharacter(c)) {
       name += c;
     } else if (c == '+') {
       name += "Plus";
-    } else if (c == '-') {
+    } else if (c == '-' && !JoinsWords(value, i)) {
       name += "Minus";
     } else if (c == '$') {
       name += "Dollar";
@@ -50,7 +61,9 @@ inline std::string ValueName(std::string_view value) {
       name += '_';
     }
   }
-  return name.empty() ? "Empty" : name;
+  if (name.empty()) return "Empty";
+  if (name.find_first_not_of("0123456789") == std::string::npos) return "Value" + name;
+  return name;
 }
 
 }  // namespace tembrel::test
