@@ -320,6 +320,23 @@ class Process {
 
   bool Running() { return !Wait(0ms).has_value(); }
 
+  // Waits until the process has gone to sleep `times` more times from now
+  // (given up the processor of its own accord, as /proc/PID/status counts
+  // it). The door waits in steps of a 10 ms sleep, for the line to drain
+  // after a write and for the caller's key, so a door that has slept twice
+  // more since its prompt arrived has the prompt's drain step behind it and
+  // waits for the key. False at the deadline or when it has ended.
+  bool SleepsAgain(long times, Duration timeout = kGuard) {
+    const auto deadline = Clock::now() + timeout;
+    const long start = Sleeps();
+    while (Running()) {
+      if (start >= 0 && Sleeps() >= start + times) return true;
+      if (Clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+
   void Signal(int signal) {
     if (pid_ > 0 && !status_) ::kill(pid_, signal);
   }
@@ -384,6 +401,19 @@ class Process {
     }
     ::setpgid(pid, pid);  // also here, so that a kill of the group cannot come too early
     pid_ = pid;
+  }
+
+  // The count of voluntary context switches, or -1.
+  long Sleeps() const {
+    std::FILE* status = std::fopen(("/proc/" + std::to_string(pid_) + "/status").c_str(), "r");
+    if (status == nullptr) return -1;
+    long count = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &count) == 1) break;
+    }
+    std::fclose(status);
+    return count;
   }
 
   pid_t pid_ = -1;
@@ -473,7 +503,30 @@ struct DoorOptions {
   bool callerOnDescriptor3 = false;
   Console console = Console::kPipes;
   bool hangUpIgnored = false;  // as Launch::hangUpIgnored
+  // The door's clock runs this many times as fast as the real one (its
+  // tick, its sleeps and its time of day, through libfaketime), so that a
+  // wait of minutes is shown in seconds. 1: the real clock.
+  int clockSpeed = 1;
 };
+
+inline const std::string kFakeTimeLibrary = TEMBREL_FAKETIME_LIBRARY;
+
+// The environment that runs a program's clock `speed` times as fast, or
+// nothing when libfaketime is not installed (the wait is then a real one).
+// AddressSanitizer wants its own library loaded first; the preloaded one
+// goes first instead, which does it no harm.
+inline std::vector<std::pair<std::string, std::optional<std::string>>> FastClock(int speed) {
+  if (speed == 1 || kFakeTimeLibrary.empty()) return {};
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {{"LD_PRELOAD", kFakeTimeLibrary},
+          {"FAKETIME", "+0 x" + std::to_string(speed)},
+          {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}};
+}
+
+// How long a wait of `real` takes on the door's clock at `speed`.
+inline Duration OnDoorClock(Duration real, int speed) {
+  return kFakeTimeLibrary.empty() ? real : real / speed;
+}
 
 // The door running in `directory`, with the test holding the other ends.
 class DoorRun {
@@ -481,6 +534,7 @@ class DoorRun {
   DoorRun(const std::filesystem::path& directory, const DoorOptions& options) {
     Launch launch{kDoorBinary, options.arguments, directory, {{"FOSSIL", options.fossil}}};
     launch.hangUpIgnored = options.hangUpIgnored;
+    for (auto& variable : FastClock(options.clockSpeed)) launch.environment.push_back(variable);
     std::vector<UniqueFd> doorEnds;  // closed here once the door has its copies
 
     auto pipeFor = [&](int doorFd, bool doorReads) {

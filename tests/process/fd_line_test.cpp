@@ -7,7 +7,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/process/door_process.h"
@@ -116,10 +115,10 @@ struct HangUpCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> answers;  // wait for, then type
   std::string hangUpAfter;                                   // hang up once this arrived
-  // Time for the door to finish the write that brought `hangUpAfter`: each
-  // write waits a 10 ms step for the line to drain, and a hang-up inside
-  // that step is a failed write, not a failed key.
-  Duration settle;
+  // Hang up only once the door waits for the caller's key: each write waits
+  // a 10 ms step for the line to drain, and a hang-up inside that step is a
+  // failed write, not a failed key. Otherwise at once, wherever it is.
+  bool whileWaitingForAKey;
   int status;
   std::vector<std::string> log;
 };
@@ -136,7 +135,9 @@ TEST_P(HangUpTest, TheDoorEndsAsForALostCarrier) {
   Start(LongList(30), BoardCaller{.ansi = false});
   for (const auto& [text, keys] : c.answers) Answer(text, keys);
   ASSERT_TRUE(Line().WaitFor(c.hangUpAfter)) << door_->Transcript();
-  std::this_thread::sleep_for(c.settle);
+  if (c.whileWaitingForAKey) {
+    ASSERT_TRUE(door_->process().SleepsAgain(3)) << door_->Transcript();
+  }
   Line().HangUp();
 
   const auto status = door_->Wait(5s);
@@ -152,19 +153,19 @@ const std::string kStarted = "+ TEMBREL John Doe: start.";
 INSTANTIATE_TEST_SUITE_P(
     Callers, HangUpTest,
     testing::Values(
-        HangUpCase{"AtTheDatePrompt", {}, kDatePrompt, 500ms, 192, {kStarted}},
+        HangUpCase{"AtTheDatePrompt", {}, kDatePrompt, true, 192, {kStarted}},
         HangUpCase{
-            "InTheMiddleOfTheListing", {{kDatePrompt, "\r"}}, "FILE5.ZIP", 0ms, 192, {kStarted}},
+            "InTheMiddleOfTheListing", {{kDatePrompt, "\r"}}, "FILE5.ZIP", false, 192, {kStarted}},
         HangUpCase{"AtTheMorePrompt",
                    {{kDatePrompt, "\r"}},
                    MorePromptAfter(kEntriesOnFirstPage),
-                   500ms,
+                   true,
                    8,
                    {kStarted}},
         HangUpCase{"AtPressEnter",
                    {{kDatePrompt, "\r"}, {kMorePrompt, "Y"}},
                    kPressEnter,
-                   500ms,
+                   true,
                    192,
                    {kStarted, "  TEMBREL John Doe: 30 files found."}}),
     [](const testing::TestParamInfo<HangUpCase>& p) { return p.param.name; });

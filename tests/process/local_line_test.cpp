@@ -89,13 +89,20 @@ TEST_F(LocalLineTest, InputThatEndsAfterTheLastKeyNeededIsEnough) {
 
 // Standard input at its end before the first key: no key will ever come.
 // The door waits out its two-minute input time-out at the date prompt and
-// then ends with the time-out's status; it must not wait for ever. (This
-// is the one slow test here: the time-out is the program's own and cannot
-// be shortened from outside.)
+// then ends with the time-out's status, 193; it must not wait for ever. Its
+// clock runs 40 times as fast, so the two minutes pass in three seconds.
 TEST_F(LocalLineTest, WithStandardInputAtItsEndTheDoorEndsAtTheInputTimeOut) {
-  Start(ShortList(), {}, Console::kEnded);
+  constexpr int kSpeed = 40;
+  DoorOptions options;
+  options.console = Console::kEnded;
+  options.clockSpeed = kSpeed;
+  StartDoor(ShortList(), {}, options);
   ASSERT_TRUE(door_->screen().WaitFor(kDatePrompt)) << door_->Transcript();
-  EXPECT_TRUE(ExitedWith(door_->Wait(150s), 193)) << door_->Transcript();
+  const auto started = Clock::now();
+  EXPECT_TRUE(ExitedWith(door_->Wait(OnDoorClock(150s, kSpeed) + kGuard), 193))
+      << door_->Transcript();
+  // Not at once: the time-out was waited out.
+  EXPECT_GE(Clock::now() - started, OnDoorClock(110s, kSpeed));
   EXPECT_TRUE(door_->screen().WaitFor("Runtime error 193 at ", 1s)) << door_->Transcript();
   EXPECT_EQ(Log(), (std::vector<std::string>{"+ TEMBREL John Doe: start."}));
 }

@@ -9,7 +9,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/process/door_process.h"
@@ -74,9 +73,9 @@ TEST_P(HangUpSignalTest, SighupEndsTheRunAsALostCarrier) {
   } else {
     ASSERT_TRUE(door_->caller().WaitFor(kDatePrompt)) << door_->Transcript();
   }
-  // Let the prompt's write finish its 10 ms drain step, so that the signal
-  // finds the door waiting for the caller's key.
-  std::this_thread::sleep_for(500ms);
+  // The signal must find the door waiting for the caller's key, past the
+  // prompt's 10 ms drain step.
+  ASSERT_TRUE(door_->process().SleepsAgain(3)) << door_->Transcript();
   door_->process().Signal(SIGHUP);
 
   EXPECT_TRUE(ExitedWith(door_->Wait(5s), GetParam().status)) << door_->Transcript();
