@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tools/make-list/descriptions.h"
 #include "tools/make-list/list_text.h"
 
@@ -71,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilesBbsCase{"control characters never reach the list",
                      "A.ZIP a\x1B[2Jb\x07\tc\r\n",
                      {{"A.ZIP", "a?[2Jb? c"}}},
-        FilesBbsCase{"a file with no description", "A.ZIP\n", {{"A.ZIP", ""}, {"C.ZIP", ""}}}));
+        FilesBbsCase{"a file with no description", "A.ZIP\n", {{"A.ZIP", ""}, {"C.ZIP", ""}}}),
+    [](const auto& c) { return tembrel::test::CaseName(c.param.what); });
 
 TEST(DescriptIonTest, ReadsOneLineAFileAndStopsAtFourDosData) {
   const Descriptions read = Descriptions::Read(

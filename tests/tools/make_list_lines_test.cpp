@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lister/file_list_scan.h"
+#include "tests/support/case_name.h"
 #include "tools/make-list/descriptions.h"
 #include "tools/make-list/entry_columns.h"
 #include "tools/make-list/list_builder.h"
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"no code page form", "\xE6\x97\xA5.txt", "?.txt", "\"?.txt\""},
         NameCase{"not UTF-8: code page 437 bytes", "\x82T\x82.TXT", "\x82T\x82.TXT", ""},
         NameCase{"CR and LF", "a\r\nb", "a??b", "\"a??b\""},
-        NameCase{"Ctrl-Z and escape", "\x1A\x1B[2J", "??[2J", "\"??[2J\""}));
+        NameCase{"Ctrl-Z and escape", "\x1A\x1B[2J", "??[2J", "\"??[2J\""}),
+    [](const auto& c) { return tembrel::test::CaseName(c.param.what); });
 
 struct SizeCase {
   std::uint64_t size;
@@ -91,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // From nine digits on: units of 1024, rounded up.
                     SizeCase{100000000, "  97657K "}, SizeCase{1024ull * 9999999, "9999999K "},
                     SizeCase{1024ull * 9999999 + 1, "   9766M "}, SizeCase{5ull << 40, "5242880M "},
-                    SizeCase{1ull << 50, "1048576G "}, SizeCase{UINT64_MAX, "  16384P "}));
+                    SizeCase{1ull << 50, "1048576G "}, SizeCase{UINT64_MAX, "  16384P "}),
+    [](const auto& c) { return "Size" + std::to_string(c.param.size); });
 
 struct DateCase {
   CalendarDate date;
@@ -114,7 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
                     // /Y, neither can pass for a date a century off.
                     DateCase{{1979, 12, 31}, "01-01-80"}, DateCase{{1970, 1, 1}, "01-01-80"},
                     DateCase{{0, 1, 1}, "01-01-80"}, DateCase{{2080, 1, 1}, "12-31-79"},
-                    DateCase{{30000, 6, 1}, "12-31-79"}));
+                    DateCase{{30000, 6, 1}, "12-31-79"}),
+    [](const auto& c) {
+      const CalendarDate& d = c.param.date;
+      return "Date" + std::to_string(d.year) + "_" + std::to_string(d.month) + "_" +
+             std::to_string(d.day);
+    });
 
 TEST(EntryLinesTest, PutsNameSizeDateAndDescriptionInTheDoorsColumns) {
   const std::vector<std::string> lines =
