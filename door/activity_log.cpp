@@ -18,7 +18,8 @@ constexpr std::size_t kLineMax = 80;
 }  // namespace
 
 void WriteLog(platform::TextRuntime& runtime, ErrorStatus& errors, platform::Timer& timer,
-              std::string_view logName, std::string_view tag, std::string_view text) {
+              std::string_view logName, std::string_view tag, std::string_view text,
+              YearRule years) {
   using platform::IoCheck;
   logName = logName.substr(0, kLogNameMax);
   tag = tag.substr(0, kTagMax);
@@ -26,7 +27,7 @@ void WriteLog(platform::TextRuntime& runtime, ErrorStatus& errors, platform::Tim
 
   errors.Set(0);
   const DateTime now = GetNow(timer);
-  std::string line = "  " + LogTimestamp(now) + " ";
+  std::string line = "  " + LogTimestamp(now, years) + " ";
   line += text;
   if (line.size() > kLineMax) line.resize(kLineMax);
   if (!tag.empty()) line[0] = tag[0];

@@ -81,14 +81,22 @@ std::uint16_t MonthFromPiece(std::string_view piece) {
 
 }  // namespace
 
-std::string FormatDateTime(DateTime dt) {
+std::string FormatDateTime(DateTime dt, YearRule years) {
   std::string text = TwoPlaces(dt.day);
   text += ' ';
   text += MonthName(dt.month);
   text += ' ';
-  // A year before 1900 only comes from a signed year piece of a damaged date
-  // text; it is shown with its sign rather than wrapped.
-  text += TwoPlaces(int{dt.year} - 1900);
+  if (years == YearRule::kCenturyWindow) {
+    // Two digits whatever the century, with a leading zero as boards write
+    // a year ('05'), so the text keeps its 18 characters and reads back
+    // through the same window. A year outside 1980-2079 (a damaged record
+    // the wrong-year rule turns away) is written the same way.
+    text += TwoDigits(dt.year % 100);
+  } else {
+    // A year before 1900 only comes from a signed year piece of a damaged
+    // date text; it is shown with its sign rather than wrapped.
+    text += TwoPlaces(int{dt.year} - 1900);
+  }
   CutToMax(text);
   text += ' ';
   text += TwoPlaces(dt.hour);
@@ -101,8 +109,8 @@ std::string FormatDateTime(DateTime dt) {
   return text;
 }
 
-std::string LogTimestamp(DateTime dt) {
-  std::string text = FormatDateTime(dt);
+std::string LogTimestamp(DateTime dt, YearRule years) {
+  std::string text = FormatDateTime(dt, years);
   // Positions 8 to 10: the year and the space after it while the year has two
   // digits; from 2000 on the year's three digits, leaving both spaces.
   if (text.size() >= 8) text.erase(7, 3);
@@ -110,7 +118,7 @@ std::string LogTimestamp(DateTime dt) {
   return text;
 }
 
-DateTime ParseDateText(std::string_view text) {
+DateTime ParseDateText(std::string_view text, YearRule years) {
   std::string working(text.substr(0, std::min(text.size(), kMaxParsedLength)));
   // One more character between the year and the hour ('05 Apr 91  09:03:07').
   if (working.size() > 18 && working[12] >= '0' && working[12] <= '9') working.erase(9, 1);
@@ -127,7 +135,11 @@ DateTime ParseDateText(std::string_view text) {
 
   std::uint16_t yy = 0;
   const bool yearRead = ReadPiece(t, 8, yy);
-  dt.year = static_cast<std::uint16_t>(1900u + yy);
+  // A year piece that does not read gives 1900 under either rule: no year
+  // is no year of this century, and the wrong-year rule still turns the
+  // record away. A piece of two characters reads as -9 to 99, so the signed
+  // value is exact.
+  dt.year = yearRead ? FullYear(static_cast<std::int16_t>(yy), years) : std::uint16_t{1900};
   if (!yearRead) return dt;
 
   if (!ReadPiece(t, 11, dt.hour)) return dt;
@@ -166,53 +178,52 @@ EpochSeconds Calendar::DateTimeToSeconds(DateTime dt) {
   return static_cast<EpochSeconds>(s);
 }
 
-// A negative value is no date at all (a damaged record, or a date past 2038
-// turned into seconds). The year loop leaves year 1969 and month 0 for it;
-// that is kept as a fixed marker, with day 0 and 00:00:00 instead of dividing
-// a negative rest, so that it shows as ' 0 ??? 69  0:00:00' and packs before
-// every date from 1969 on: the lister then shows those files as new rather
-// than hiding them behind a made-up date.
-DateTime Calendar::SecondsToDateTime(EpochSeconds seconds) {
-  DateTime dt;
-  if (seconds < 0) {
+// Under the boards' rule a negative value is no date at all (a damaged
+// record, or a date past 2038 turned into seconds). The year loop leaves
+// year 1969 and month 0 for it; that is kept as a fixed marker, with day 0
+// and 00:00:00 instead of dividing a negative rest, so that it shows as
+// ' 0 ??? 69  0:00:00' and packs before every date from 1969 on: the lister
+// then shows those files as new rather than hiding them behind a made-up
+// date. Under the century window the same bits are a date after 2038.
+DateTime Calendar::SecondsToDateTime(EpochSeconds seconds, YearRule years) {
+  if (seconds < 0 && years != YearRule::kCenturyWindow) {
+    DateTime dt;
     dt.year = 1969;
     return dt;
   }
+  return Walk(static_cast<std::uint32_t>(seconds));
+}
 
+// Whole years, then whole months, are taken off while the rest holds them:
+// a value that ends exactly on the start of a year or month gives its first
+// second. Unsigned, so the walk reaches 2106 without overflow.
+DateTime Calendar::Walk(std::uint32_t s) {
+  const auto MonthSeconds = [this](std::uint32_t month) {
+    return monthDays_[month - 1] * std::uint32_t{kSecondsPerDay};
+  };
   std::uint32_t year = 1970;
-  std::int32_t s = seconds;
-  std::int32_t step = 0;
-  while (s > 0) {
-    step = YearSeconds(year);
-    s -= step;
+  while (s >= static_cast<std::uint32_t>(YearSeconds(year))) {
+    s -= static_cast<std::uint32_t>(YearSeconds(year));
     ++year;
-  }
-  if (s < 0) {
-    s += step;
-    --year;
   }
 
   SetFebruary(monthDays_, year);
   // The rest is less than the year's length, so the walk ends by December;
   // the bound only makes that visible.
   std::uint32_t month = 1;
-  step = 0;
-  while (s > 0 && month <= 12) {
-    step = monthDays_[month - 1] * kSecondsPerDay;
-    s -= step;
+  while (month < 12 && s >= MonthSeconds(month)) {
+    s -= MonthSeconds(month);
     ++month;
   }
-  if (s < 0) {
-    s += step;
-    --month;
-  }
 
-  const std::int32_t day = s / kSecondsPerDay;
-  s -= day * kSecondsPerDay;
-  const std::int32_t hour = s / 3600;
+  constexpr std::uint32_t kDaySeconds = kSecondsPerDay;
+  const std::uint32_t day = s / kDaySeconds;
+  s -= day * kDaySeconds;
+  const std::uint32_t hour = s / 3600;
   s -= hour * 3600;
-  const std::int32_t min = s / 60;
+  const std::uint32_t min = s / 60;
 
+  DateTime dt;
   dt.year = static_cast<std::uint16_t>(year);
   dt.month = static_cast<std::uint16_t>(month);
   dt.day = static_cast<std::uint16_t>(day + 1);

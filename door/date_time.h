@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "door/platform/timer.h"
+#include "door/year_rule.h"
 
 namespace dovian {
 
@@ -27,13 +28,17 @@ struct DateTime {
 using EpochSeconds = std::int32_t;
 
 // 'dd Mon yy hh:mm:ss' (18 characters for 1900-1999; a year from 2000 on
-// takes three digits and the text 19), at most 22 characters.
-std::string FormatDateTime(DateTime dt);
-// 'DD Mon hh:mm:ss': the date text without its year, a leading zero on the day.
-std::string LogTimestamp(DateTime dt);
+// takes three digits and the text 19), at most 22 characters. Under the
+// century window the year is always written with two digits, Year mod 100,
+// and the text always has 18 characters.
+std::string FormatDateTime(DateTime dt, YearRule years = YearRule::kNineteenHundreds);
+// 'DD Mon hh:mm:ss': the date text without its year, a leading zero on the
+// day; always 15 characters under the century window.
+std::string LogTimestamp(DateTime dt, YearRule years = YearRule::kNineteenHundreds);
 // Reads a date text as FormatDateTime writes it (also with one more
-// character before the hour); only its first 20 characters count.
-DateTime ParseDateText(std::string_view text);
+// character before the hour); only its first 20 characters count. Its
+// two-digit year is read under `years`.
+DateTime ParseDateText(std::string_view text, YearRule years = YearRule::kNineteenHundreds);
 // The date and time of the system clock.
 DateTime GetNow(platform::Timer& timer);
 
@@ -41,10 +46,18 @@ DateTime GetNow(platform::Timer& timer);
 // table whose February entry each sets for the year it works in.
 class Calendar {
  public:
+  // The sum wraps at 32 bits, so a date up to 2105 keeps its bits: read
+  // back unsigned (below) they are the same date again.
   EpochSeconds DateTimeToSeconds(DateTime dt);
-  DateTime SecondsToDateTime(EpochSeconds seconds);
+  // Under the boards' rule the value is signed, up to 19 January 2038;
+  // under the century window its bits are read unsigned, so the seconds
+  // run on to 2106 and a value below 0 is a date after 2038.
+  DateTime SecondsToDateTime(EpochSeconds seconds, YearRule years = YearRule::kNineteenHundreds);
 
  private:
+  // The date of `s` seconds from 1970, for any 32-bit count.
+  DateTime Walk(std::uint32_t s);
+
   std::array<std::uint8_t, 12> monthDays_{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 };
 

@@ -1,9 +1,10 @@
-// The 32-bit DOS date-and-time layout, compared as a signed number.
+// The 32-bit DOS date-and-time layout, and how two such values compare.
 #pragma once
 
 #include <cstdint>
 
 #include "door/date_time.h"
+#include "door/year_rule.h"
 
 namespace dovian {
 
@@ -25,6 +26,17 @@ inline PackedTime PackTime(DateTime dt) {
   const auto low = static_cast<std::uint16_t>(std::uint32_t{dt.hour} * 2048u +
                                               std::uint32_t{dt.min} * 32u + dt.sec / 2u);
   return static_cast<PackedTime>((std::uint32_t{high} << 16) | low);
+}
+
+// Whether `date` is at or after `threshold`. The boards' rule compares the
+// values signed; the century window compares them as unsigned 32-bit
+// numbers, so its whole span, 1980 to 2079, sorts in calendar order (signed,
+// 2044 and later would sort before 1980).
+inline bool PackedAtOrAfter(PackedTime date, PackedTime threshold, YearRule years) {
+  if (years == YearRule::kCenturyWindow) {
+    return static_cast<std::uint32_t>(date) >= static_cast<std::uint32_t>(threshold);
+  }
+  return date >= threshold;
 }
 
 }  // namespace dovian

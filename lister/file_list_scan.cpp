@@ -89,7 +89,7 @@ std::int32_t DateField(std::string_view piece) {
 // date goes from the line to PackTime in registers: a date put together
 // field by field in memory and read back whole at once is a stall on every
 // entry.
-inline bool ReadEntryDate(std::string_view line, dovian::DateTime& date) {
+inline bool ReadEntryDate(std::string_view line, dovian::DateTime& date, dovian::YearRule years) {
   if (line.size() < kDateStart + kDateWidth) return false;
   const std::string_view text = line.substr(kDateStart, kDateWidth);
   const char separator = text[2];
@@ -98,9 +98,12 @@ inline bool ReadEntryDate(std::string_view line, dovian::DateTime& date) {
   const std::int32_t second = DateField(text.substr(3, 2));
   const std::int32_t year = DateField(text.substr(6, 2));
   if (first == kBadField || second == kBadField || year == kBadField) return false;
-  // Two-digit years always mean 1900 + yy; the 16-bit sum wraps like the
-  // field.
-  const auto fullYear = static_cast<std::uint16_t>(1900 + year);
+  // Under the century window a year piece that is no two-digit year ('-9',
+  // which the field keeps as 65527) makes no date: packed, it would land
+  // inside the window and pass for a date of this century.
+  if (years == dovian::YearRule::kCenturyWindow && year > 99) return false;
+  // The 16-bit sum of the boards' rule wraps like the field.
+  const std::uint16_t fullYear = dovian::FullYear(year, years);
   const auto one = static_cast<std::uint16_t>(first);
   const auto two = static_cast<std::uint16_t>(second);
   date = separator == '-' ? dovian::DateTime{fullYear, one, two, 0, 0, 0}
@@ -133,20 +136,21 @@ bool IsEntryLine(std::string_view line) {
   return line.size() >= kEntryMinLength && line.front() != ' ' && line.front() != '-';
 }
 
-bool EntryDate(std::string_view line, dovian::DateTime& date) {
-  return ReadEntryDate(line, date);
+bool EntryDate(std::string_view line, dovian::DateTime& date, dovian::YearRule years) {
+  return ReadEntryDate(line, date, years);
 }
 
-bool IsNewEntry(std::string_view line, dovian::PackedTime threshold) {
+bool IsNewEntry(std::string_view line, dovian::PackedTime threshold, dovian::YearRule years) {
   dovian::DateTime date;
   // A date outside the calendar ('13-40-91') is packed as it stands and
   // compared like any other: the list is the board's own, and the scan
   // neither corrects nor drops what the generator wrote.
-  return IsEntryLine(line) && ReadEntryDate(line, date) && dovian::PackTime(date) >= threshold;
+  return IsEntryLine(line) && ReadEntryDate(line, date, years) &&
+         dovian::PackedAtOrAfter(dovian::PackTime(date), threshold, years);
 }
 
 void CheckEntry(dovian::Door& door, ListerState& state, std::string_view line) {
-  if (!IsNewEntry(line, state.lastLoginPacked)) return;
+  if (!IsNewEntry(line, state.lastLoginPacked, state.yearRule)) return;
   Colour(door, 10);
   Write(door, std::string(line.substr(kNameStart, kNameWidth)) + "  ");
   Colour(door, 14);

@@ -25,11 +25,16 @@ std::string_view FinalLine();
 bool IsEntryLine(std::string_view line);
 
 // The date of an entry line, columns 22-29: 'mm-dd-yy' or 'dd/mm/yy', at
-// midnight. False when the line holds no date of either form.
-bool EntryDate(std::string_view line, dovian::DateTime& date);
+// midnight, its year read under `years`. False when the line holds no date
+// of either form (under the century window also when its year is no
+// number from 0 to 99).
+bool EntryDate(std::string_view line, dovian::DateTime& date,
+               dovian::YearRule years = dovian::YearRule::kNineteenHundreds);
 
-// An entry line whose date is at or after `threshold`.
-bool IsNewEntry(std::string_view line, dovian::PackedTime threshold);
+// An entry line whose date is at or after `threshold`, compared as `years`
+// compares packed dates.
+bool IsNewEntry(std::string_view line, dovian::PackedTime threshold,
+                dovian::YearRule years = dovian::YearRule::kNineteenHundreds);
 
 // Walks the list named in `state`, showing each block's title and its new
 // entries. Returns at the end of the list; ends the program with status 255

@@ -15,8 +15,10 @@ namespace {
 constexpr std::size_t kReplyMax = 255;
 // The 'dd Mon yy' part of the last-log-in text.
 constexpr std::size_t kShownDateLength = 9;
-// Dates the caller may give: two-digit years 80 to 99.
+// Dates the caller may give: two-digit years 80 to 99, or any two-digit
+// year under the century window.
 constexpr std::int32_t kFirstReplyYear = 80;
+constexpr std::int32_t kFirstWindowReplyYear = 0;
 constexpr std::int32_t kLastReplyYear = 99;
 // The first year of DOS file dates: a board cannot have recorded a call
 // before it.
@@ -39,9 +41,14 @@ std::string ShownDate(const ListerState& state) {
   return state.LastLoginText().substr(0, kShownDateLength);
 }
 
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 }  // namespace
 
-bool ReadDateReply(std::string_view reply, dovian::DateTime& date) {
+bool ReadDateReply(std::string_view reply, dovian::DateTime& date, dovian::YearRule years) {
+  const bool window = years == dovian::YearRule::kCenturyWindow;
   std::int32_t day = 0;
   std::int32_t month = 0;
   std::int32_t year = 0;
@@ -49,8 +56,15 @@ bool ReadDateReply(std::string_view reply, dovian::DateTime& date) {
   if (!ReadField(reply, 1, 31, day, rest)) return false;
   if (!ReadField(rest, 1, 12, month, rest)) return false;
   if (!dovian::ReadWholeNumber(rest.substr(0, 2), year)) return false;
-  if (year < kFirstReplyYear || year > kLastReplyYear) return false;
-  date = dovian::DateTime{static_cast<std::uint16_t>(1900 + year),
+  if (year < (window ? kFirstWindowReplyYear : kFirstReplyYear) || year > kLastReplyYear) {
+    return false;
+  }
+  // Only two characters are read, so '05-04-1991' would be 5 April 2019
+  // under the window: a third digit makes the reply no two-digit year.
+  // Other characters after the year are passed over, as the boards' rule
+  // passes them over.
+  if (window && rest.size() > 2 && IsDigit(rest[2])) return false;
+  date = dovian::DateTime{dovian::FullYear(year, years),
                           static_cast<std::uint16_t>(month),
                           static_cast<std::uint16_t>(day),
                           0,
@@ -91,7 +105,7 @@ void AskLastLogin(dovian::Door& door, ListerState& state) {
     door.runtime.Halt(1);
   }
 
-  dovian::DateTime date = door.calendar.SecondsToDateTime(state.caller.lastCall);
+  dovian::DateTime date = door.calendar.SecondsToDateTime(state.caller.lastCall, state.yearRule);
   state.lastLoginPacked = dovian::PackTime(date);
 
   if (IsWrongYear(date.year, dovian::GetNow(door.machine.timer).year)) {
@@ -108,9 +122,10 @@ void AskLastLogin(dovian::Door& door, ListerState& state) {
     const std::string reply = door.runtime.ReadLine(door.runtime.Input(), kReplyMax);
     if (door.errors.TakeIoError() > 0) door.runtime.Halt(0);
     if (reply.empty()) break;
-    if (ReadDateReply(reply, date)) {
+    if (ReadDateReply(reply, date, state.yearRule)) {
       state.lastLoginPacked = dovian::PackTime(date);
-      state.LastLoginText() = CutText(dovian::FormatDateTime(date), kLastLoginTextMax);
+      state.LastLoginText() =
+          CutText(dovian::FormatDateTime(date, state.yearRule), kLastLoginTextMax);
       break;
     }
   }

@@ -11,9 +11,12 @@
 namespace tembrel {
 
 // Reads the caller's reply 'dd-mm-yy' (day 1-31, month 1-12, year 80-99;
-// only two year characters are read) into `date` at midnight. False, with
-// `date` unchanged, when the reply is not such a date.
-bool ReadDateReply(std::string_view reply, dovian::DateTime& date);
+// only two year characters are read) into `date` at midnight. Under the
+// century window the year is 0-99 through the window, and a third digit
+// after it refuses the reply. False, with `date` unchanged, when the reply
+// is not such a date.
+bool ReadDateReply(std::string_view reply, dovian::DateTime& date,
+                   dovian::YearRule years = dovian::YearRule::kNineteenHundreds);
 
 // A caller whose record holds no last call (0) is on a first visit.
 bool IsFirstVisit(const dovian::UserRecord& caller);

@@ -26,7 +26,8 @@ std::uint16_t Little16(std::span<const std::uint8_t, kLastUserRecordSize> bytes,
 }  // namespace
 
 void DecodeLastUser(std::span<const std::uint8_t, kLastUserRecordSize> bytes,
-                    dovian::Calendar& calendar, dovian::UserRecord& record) {
+                    dovian::Calendar& calendar, dovian::UserRecord& record,
+                    dovian::YearRule years) {
   record.name = dovian::AsciizText(bytes.subspan(kLastUserNameOffset, kLastUserNameWidth));
   record.userFlags = Little16(bytes, kLastUserFlagsOffset);
   // A date text whose day does not read gives the parser's preset (year
@@ -36,7 +37,7 @@ void DecodeLastUser(std::span<const std::uint8_t, kLastUserRecordSize> bytes,
   // file since 1980.
   const std::string dateText =
       dovian::AsciizText(bytes.subspan(kLastUserDateOffset, kLastUserDateWidth));
-  record.lastCall = calendar.DateTimeToSeconds(dovian::ParseDateText(dateText));
+  record.lastCall = calendar.DateTimeToSeconds(dovian::ParseDateText(dateText, years));
   record.lineRate = Little16(bytes, kLastUserRateOffset);
 }
 
@@ -52,7 +53,7 @@ void ReadLastUserBbs(dovian::Door& door, const ListerState& state, std::string_v
   // A failing close stays pending: the run sequence's check right after
   // this reader reports it like a failed read.
   door.runtime.CloseBinary(file);
-  DecodeLastUser(bytes, door.calendar, record);
+  DecodeLastUser(bytes, door.calendar, record, state.yearRule);
 }
 
 }  // namespace tembrel

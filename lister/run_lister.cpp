@@ -102,9 +102,10 @@ void RunLister(dovian::Door& door, std::span<const std::string> arguments) {
 
   if (ReadArguments(arguments, state) == UsageForm::kParameterFile) ReadBoard(door, state);
   ReadCaller(door, state);
-  state.LastLoginText() =
-      CutText(dovian::FormatDateTime(door.calendar.SecondsToDateTime(state.caller.lastCall)),
-              kLastLoginTextMax);
+  state.LastLoginText() = CutText(
+      dovian::FormatDateTime(door.calendar.SecondsToDateTime(state.caller.lastCall, state.yearRule),
+                             state.yearRule),
+      kLastLoginTextMax);
 
   OpenLine(door, state);
   LogLine(door, state, "+", CallerTag(state) + ": start.");

@@ -332,6 +332,118 @@ TEST(CalendarTest, CommonYearAfterLeapYearUses28DaysForFebruary) {
   EXPECT_EQ(calendar.DateTimeToSeconds(Date(1976, 3, 1)), CivilSeconds(1976, 3, 1));
 }
 
+// --- Under the century window (/Y) -----------------------------------------
+
+TEST(CenturyWindowTest, WritesTwoDigitYearsAndFifteenCharacterStamps) {
+  const struct {
+    DateTime dt;
+    const char* dateText;
+    const char* logStamp;
+  } cases[] = {
+      {Date(2026, 12, 1, 9, 3, 7), " 1 Dec 26  9:03:07", "01 Dec  9:03:07"},
+      {Date(2026, 12, 22, 5, 37, 4), "22 Dec 26  5:37:04", "22 Dec  5:37:04"},
+      {Date(2005, 4, 5, 23, 59, 59), " 5 Apr 05 23:59:59", "05 Apr 23:59:59"},
+      {Date(2000, 1, 1), " 1 Jan 00  0:00:00", "01 Jan  0:00:00"},
+      {Date(2079, 12, 31, 23, 59, 59), "31 Dec 79 23:59:59", "31 Dec 23:59:59"},
+      {Date(1991, 4, 5, 9, 3, 7), " 5 Apr 91  9:03:07", "05 Apr  9:03:07"},
+      // Outside the window too the year is written mod 100: no date there is
+      // a call the door trusts, and the text keeps its columns.
+      {Date(1969, 0, 0), " 0 ??? 69  0:00:00", "00 ???  0:00:00"},
+      {Date(2106, 2, 6), " 6 Feb 06  0:00:00", "06 Feb  0:00:00"},
+  };
+  for (const auto& c : cases) {
+    const std::string dateText = FormatDateTime(c.dt, YearRule::kCenturyWindow);
+    EXPECT_EQ(dateText, c.dateText);
+    EXPECT_EQ(LogTimestamp(c.dt, YearRule::kCenturyWindow), c.logStamp);
+    EXPECT_EQ(dateText.size(), 18u);
+  }
+}
+
+TEST(CenturyWindowTest, ReadsTheDateTextsYearThroughTheWindow) {
+  const struct {
+    const char* text;
+    DateTime window;
+    DateTime boards;
+  } cases[] = {
+      {"01 Dec 26 09:03:07", Date(2026, 12, 1, 9, 3, 7), Date(1926, 12, 1, 9, 3, 7)},
+      {"15 Mar 49  10:00:00", Date(2049, 3, 15, 10, 0, 0), Date(1949, 3, 15, 10, 0, 0)},
+      {"31 Dec 79 23:59:59", Date(2079, 12, 31, 23, 59, 59), Date(1979, 12, 31, 23, 59, 59)},
+      {"01 Jan 80 00:00:00", Date(1980, 1, 1), Date(1980, 1, 1)},
+      {"05 Apr 00 10:00:00", Date(2000, 4, 5, 10, 0, 0), Date(1900, 4, 5, 10, 0, 0)},
+      {"05 Apr 99", Date(1999, 4, 5), Date(1999, 4, 5)},
+      {"05 Apr  9 10:00:00", Date(2009, 4, 5, 10, 0, 0), Date(1909, 4, 5, 10, 0, 0)},
+      // No year, or a signed one, is no year of this century.
+      {"05 Apr ?? 10:00:00", Date(1900, 4, 5), Date(1900, 4, 5)},
+      {"05 Apr -9 10:00:00", Date(1891, 4, 5, 10, 0, 0), Date(1891, 4, 5, 10, 0, 0)},
+      // A day that does not read leaves the preset under both rules.
+      {"5 Apr 26 10:00:00", Date(1980, 0, 0), Date(1980, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseDateText(c.text, YearRule::kCenturyWindow), c.window) << c.text;
+    EXPECT_EQ(ParseDateText(c.text), c.boards) << c.text;
+  }
+}
+
+TEST(CenturyWindowTest, EveryDateTextOfTheWindowReadsBack) {
+  for (int year = 1980; year <= 2079; year += 3) {
+    for (const DateTime& dt :
+         {Date(year, 1, 1), Date(year, 6, 9, 9, 9, 9), Date(year, 12, 31, 23, 59, 59)}) {
+      const std::string text = FormatDateTime(dt, YearRule::kCenturyWindow);
+      EXPECT_EQ(ParseDateText(text, YearRule::kCenturyWindow), dt) << text;
+    }
+  }
+}
+
+// A count past 19 January 2038 is negative when read signed; under the
+// window its bits are the date it was written for.
+TEST(CenturyWindowTest, SecondsPast2038AreDatesNotTheNoDateMark) {
+  const struct {
+    std::uint32_t bits;
+    DateTime window;
+  } cases[] = {
+      {0, Date(1970, 1, 1)},
+      {0x7FFFFFFFu, Date(2038, 1, 19, 3, 14, 7)},
+      {0x80000000u, Date(2038, 1, 19, 3, 14, 8)},
+      {static_cast<std::uint32_t>(CivilSeconds(2040, 2, 29) + 3600), Date(2040, 2, 29, 1, 0, 0)},
+      {static_cast<std::uint32_t>(CivilSeconds(2049, 3, 15)), Date(2049, 3, 15)},
+      {static_cast<std::uint32_t>(CivilSeconds(2080, 1, 1) - 1), Date(2079, 12, 31, 23, 59, 59)},
+      // Every fourth year is a leap year, 2100 too: past February 2100 the
+      // door's calendar runs a day behind the civil one, far beyond 2079.
+      {0xFFFFFFFFu, Date(2106, 2, 6, 6, 28, 15)},
+  };
+  Calendar calendar;
+  for (const auto& c : cases) {
+    const auto value = static_cast<EpochSeconds>(c.bits);
+    EXPECT_EQ(calendar.SecondsToDateTime(value, YearRule::kCenturyWindow), c.window) << c.bits;
+    EXPECT_EQ(calendar.DateTimeToSeconds(c.window), value) << c.bits;
+    if (value < 0) {
+      EXPECT_EQ(calendar.SecondsToDateTime(value), Date(1969, 0, 0)) << c.bits;
+    }
+  }
+}
+
+TEST(CenturyWindowTest, AgreesWithTheCivilCalendarThrough2079) {
+  Calendar calendar;
+  const std::int64_t end = CivilSeconds(2080, 1, 1);
+  constexpr std::int64_t kStride = 1000003 * 7;
+  for (std::int64_t seconds = 12345; seconds < end; seconds += kStride) {
+    const auto value = static_cast<EpochSeconds>(static_cast<std::uint32_t>(seconds));
+    const DateTime dt = calendar.SecondsToDateTime(value, YearRule::kCenturyWindow);
+    ASSERT_EQ(dt, CivilDate(seconds)) << seconds;
+    ASSERT_EQ(calendar.DateTimeToSeconds(dt), value) << seconds;
+  }
+  for (int year = 2038; year <= 2079; ++year) {
+    for (unsigned month = 1; month <= 12; ++month) {
+      const std::int64_t start = CivilSeconds(year, month, 1);
+      for (std::int64_t seconds : {start - 1, start}) {
+        const auto value = static_cast<EpochSeconds>(static_cast<std::uint32_t>(seconds));
+        EXPECT_EQ(calendar.SecondsToDateTime(value, YearRule::kCenturyWindow), CivilDate(seconds))
+            << seconds;
+      }
+    }
+  }
+}
+
 // --- The clock --------------------------------------------------------------
 
 class FixedClock final : public platform::Timer {

@@ -51,5 +51,52 @@ TEST(PackTimeTest, TwoDigitYears00To15SortAfterEveryYearFrom16To99) {
   }
 }
 
+// Entry dates against a caller's last call: under the boards' rule 2044 and
+// later wrap below 1980, under the century window every date of 1980 to
+// 2079 sorts in calendar order.
+TEST(PackedAtOrAfterTest, TheWindowComparesUnsignedTheBoardsRuleSigned) {
+  const struct {
+    DateTime entry;
+    DateTime lastCall;
+    bool boards;
+    bool window;
+  } cases[] = {
+      {Date(2043, 12, 31), Date(1990, 6, 1, 12), true, true},
+      {Date(2044, 1, 1), Date(1990, 6, 1, 12), false, true},
+      {Date(2079, 12, 31), Date(1990, 6, 1, 12), false, true},
+      {Date(1989, 1, 1), Date(1990, 6, 1, 12), false, false},
+      {Date(2043, 12, 31), Date(2049, 3, 15, 12), true, false},
+      {Date(2044, 1, 1), Date(2049, 3, 15, 12), false, false},
+      {Date(2049, 3, 15), Date(2049, 3, 15, 12), false, false},
+      {Date(2049, 3, 16), Date(2049, 3, 15, 12), true, true},
+      {Date(2079, 12, 31), Date(2049, 3, 15, 12), true, true},
+      {Date(1990, 1, 1), Date(2049, 3, 15, 12), true, false},
+      {Date(2026, 12, 20), Date(2026, 12, 1, 9, 3, 7), true, true},
+      // The same instant is at or after itself.
+      {Date(2049, 3, 15, 12), Date(2049, 3, 15, 12), true, true},
+      {Date(1980, 1, 1), Date(1980, 1, 1), true, true},
+  };
+  for (const auto& c : cases) {
+    const PackedTime entry = PackTime(c.entry);
+    const PackedTime threshold = PackTime(c.lastCall);
+    EXPECT_EQ(PackedAtOrAfter(entry, threshold, YearRule::kNineteenHundreds), c.boards)
+        << c.entry.year << " against " << c.lastCall.year;
+    EXPECT_EQ(PackedAtOrAfter(entry, threshold, YearRule::kCenturyWindow), c.window)
+        << c.entry.year << " against " << c.lastCall.year;
+  }
+}
+
+TEST(PackedAtOrAfterTest, EveryDayOfTheWindowSortsAfterTheOneBefore) {
+  for (int year = 1980; year <= 2079; ++year) {
+    const PackedTime lastOfYear = PackTime(Date(year, 12, 31, 23, 59, 59));
+    EXPECT_TRUE(
+        PackedAtOrAfter(PackTime(Date(year + 1, 1, 1)), lastOfYear, YearRule::kCenturyWindow) ||
+        year == 2079)
+        << year;
+    EXPECT_FALSE(PackedAtOrAfter(PackTime(Date(year, 1, 1)), lastOfYear, YearRule::kCenturyWindow))
+        << year;
+  }
+}
+
 }  // namespace
 }  // namespace dovian

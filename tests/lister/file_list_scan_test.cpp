@@ -137,5 +137,61 @@ INSTANTIATE_TEST_SUITE_P(TwoDigitYears, EpochThresholdTest,
                                          YearCase{"06-15-42", false}),
                          [](const auto& c) { return tembrel::test::ValueName(c.param.date); });
 
+// Under the century window both date forms read their year through the
+// window, and a year piece that is no number from 0 to 99 makes no date.
+TEST(EntryDateTest, UnderTheCenturyWindowReadsYearsOfThisCentury) {
+  const struct {
+    const char* date;
+    bool reads;
+    DateTime expected;
+  } cases[] = {
+      {"12-20-26", true, {2026, 12, 20, 0, 0, 0}},
+      {"20/12/26", true, {2026, 12, 20, 0, 0, 0}},
+      {"01-01-00", true, {2000, 1, 1, 0, 0, 0}},
+      {"12-31-79", true, {2079, 12, 31, 0, 0, 0}},
+      {"01-01-80", true, {1980, 1, 1, 0, 0, 0}},
+      {"12-31-99", true, {1999, 12, 31, 0, 0, 0}},
+      {"01-05- 5", true, {2005, 1, 5, 0, 0, 0}},
+      {"13-40-26", true, {2026, 13, 40, 0, 0, 0}},
+      {"01-05--9", false, {}},
+      {"12-31-  ", false, {}},
+      {"12.31.26", false, {}},
+  };
+  for (const auto& c : cases) {
+    DateTime date;
+    EXPECT_EQ(EntryDate(Entry(c.date), date, dovian::YearRule::kCenturyWindow), c.reads) << c.date;
+    if (c.reads) {
+      EXPECT_EQ(date, c.expected) << c.date;
+    }
+  }
+}
+
+// The entries a caller of 1 December 2026 09:03:07 and one of 15 March 2049
+// noon are shown, under either rule: the boards' rule reads the years as
+// 19yy, the window as this century's and compares the whole window in order.
+TEST(IsNewEntryTest, TheCenturyWindowShowsThisCenturysNewEntries) {
+  using dovian::YearRule;
+  const dovian::PackedTime december2026 = PackTime({2026, 12, 1, 9, 3, 7});
+  const dovian::PackedTime march2049 = PackTime({2049, 3, 15, 12, 0, 0});
+  const struct {
+    const char* date;
+    bool boards2026;
+    bool window2026;
+    bool window2049;
+  } cases[] = {
+      {"12-20-26", false, true, false},  {"12-01-26", false, false, false},
+      {"12-02-26", false, true, false},  {"01-01-15", true, false, false},
+      {"06-30-43", false, true, false},  {"01-01-44", false, true, false},
+      {"03-16-49", false, true, true},   {"12-31-79", false, true, true},
+      {"01-01-80", false, false, false}, {"12-31-99", false, false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string line = Entry(c.date);
+    EXPECT_EQ(IsNewEntry(line, december2026), c.boards2026) << c.date;
+    EXPECT_EQ(IsNewEntry(line, december2026, YearRule::kCenturyWindow), c.window2026) << c.date;
+    EXPECT_EQ(IsNewEntry(line, march2049, YearRule::kCenturyWindow), c.window2049) << c.date;
+  }
+}
+
 }  // namespace
 }  // namespace tembrel

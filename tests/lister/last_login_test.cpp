@@ -48,6 +48,45 @@ INSTANTIATE_TEST_SUITE_P(
       return tembrel::test::ValueName(c.param.reply) + (c.param.accepted ? "" : "_IsRefused");
     });
 
+// Under the century window the year is any two-digit number, through the
+// window; a third digit refuses the reply instead of reading 19 of 1991 as
+// 2019; day and month keep their rules.
+TEST(ReadDateReplyTest, UnderTheCenturyWindowTakesAnyTwoDigitYear) {
+  const struct {
+    const char* reply;
+    bool accepted;
+    DateTime expected;
+  } cases[] = {
+      {"1-11-26", true, {2026, 11, 1, 0, 0, 0}},
+      {"1-1-9", true, {2009, 1, 1, 0, 0, 0}},
+      {"1-1-00", true, {2000, 1, 1, 0, 0, 0}},
+      {"31-12-79", true, {2079, 12, 31, 0, 0, 0}},
+      {"1-1-80", true, {1980, 1, 1, 0, 0, 0}},
+      {"5-4-91", true, {1991, 4, 5, 0, 0, 0}},
+      {"1-1-99", true, {1999, 1, 1, 0, 0, 0}},
+      {"1-1-26x", true, {2026, 1, 1, 0, 0, 0}},
+      {"1-1-26 ", true, {2026, 1, 1, 0, 0, 0}},
+      {"1-1-+9", true, {2009, 1, 1, 0, 0, 0}},
+      {"05-04-1991", false, {}},
+      {"1-1-2026", false, {}},
+      {"1-1-261", false, {}},
+      {"1-1- 91", false, {}},
+      {"32-1-26", false, {}},
+      {"1-13-26", false, {}},
+      {"0-1-26", false, {}},
+      {"1-1--1", false, {}},
+      {"1-1-", false, {}},
+      {"1/1/26", false, {}},
+  };
+  for (const auto& c : cases) {
+    const DateTime before{1991, 4, 5, 9, 3, 7};
+    DateTime date = before;
+    EXPECT_EQ(ReadDateReply(c.reply, date, dovian::YearRule::kCenturyWindow), c.accepted)
+        << c.reply;
+    EXPECT_EQ(date, c.accepted ? c.expected : before) << c.reply;
+  }
+}
+
 TEST(FirstVisitTest, OnlyARecordWithoutALastCallIsAFirstVisit) {
   dovian::UserRecord caller;
   EXPECT_TRUE(IsFirstVisit(caller));
