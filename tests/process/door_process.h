@@ -501,6 +501,8 @@ struct DoorOptions {
   std::optional<std::string> fossil{};
   // A connected socket whose other end the door gets as descriptor 3.
   bool callerOnDescriptor3 = false;
+  // The caller on descriptor 3 hangs up before the door starts.
+  bool callerGoneBeforeStart = false;
   Console console = Console::kPipes;
   bool hangUpIgnored = false;  // as Launch::hangUpIgnored
   // The door's clock runs this many times as fast as the real one (its
@@ -574,6 +576,7 @@ class DoorRun {
       launch.descriptors.emplace_back(3, ends[1]);
       doorEnds.emplace_back(ends[1]);
       caller_ = std::make_unique<Channel>(UniqueFd(ends[0]), true);
+      if (options.callerGoneBeforeStart) caller_->HangUp();
     }
 
     process_ = std::make_unique<Process>(launch);

@@ -52,8 +52,25 @@ bool ParseLine(std::string_view text, LineSpec& line, std::string& problem) {
 
 }  // namespace
 
+std::string LineText(const LineSpec& line) {
+  switch (line.kind) {
+    case LineKind::kFd:
+      return "fd:" + std::to_string(line.fd);
+    case LineKind::kTelnet:
+      return "telnet:" + std::to_string(line.fd);
+    case LineKind::kStdio:
+      return "stdio";
+    case LineKind::kSerial:
+      return line.path;
+    case LineKind::kNone:
+      break;
+  }
+  return "none";
+}
+
 bool ParseFossilConfig(std::string_view value, FossilConfig& config, std::string& problem) {
   FossilConfig parsed;
+  parsed.given = true;
   // Hanging one port up closes its descriptor; another port on the same
   // descriptor would then talk to whatever file got that number next.
   std::map<int, unsigned long> portOfDescriptor;

@@ -33,7 +33,13 @@ struct FossilConfig {
   // descriptor 0 or 1): the console then is the caller's line, so there is
   // no local echo and no local key.
   bool consoleIsLine = false;
+  // FOSSIL is set, if only to an empty value: a port it does not list is a
+  // mistake then, not the sysop's test on the local line.
+  bool given = false;
 };
+
+// The line as FOSSIL writes it: "fd:3", "telnet:5", "stdio", "/dev/ttyS1", "none".
+std::string LineText(const LineSpec& line);
 
 // Parses the value of FOSSIL (an empty value lists no port). On success
 // fills `config`; otherwise `problem` says in one sentence what is wrong.

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "door/platform/posix/descriptor_kind.h"
 #include "door/platform/posix/line_fd.h"
 #include "door/platform/posix/line_local.h"
 #include "door/platform/posix/line_serial.h"
@@ -19,14 +20,91 @@ constexpr std::uint16_t kStatusAlwaysSet = 0x0008;
 // How long function 02h sleeps between looks at its line.
 constexpr int kReceivePollMillis = 10;
 
+// How many of the listed ports a report names before it says "...".
+constexpr std::size_t kPortsNamed = 8;
+
+std::unique_ptr<Line> MakeLine(const LineSpec& wanted) {
+  switch (wanted.kind) {
+    case LineKind::kFd:
+      return MakeDescriptorLine(wanted.fd, wanted.fd, false);
+    case LineKind::kTelnet:
+      return MakeDescriptorLine(wanted.fd, wanted.fd, true);
+    case LineKind::kStdio:
+      return MakeDescriptorLine(0, 1, false);
+    case LineKind::kSerial:
+      return MakeSerialLine(wanted.path);
+    case LineKind::kNone:
+      break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 FossilLines::FossilLines(Parts parts) : parts_(std::move(parts)) {}
 
 Line* FossilLines::LineOf(std::uint16_t port) {
-  const auto listed = parts_.ports.find(port);
-  if (listed != parts_.ports.end()) return listed->second.get();
-  return parts_.unlisted.get();
+  const auto listed = parts_.listed.find(port);
+  if (listed == parts_.listed.end()) return parts_.unlisted.get();
+  auto made = ports_.find(port);
+  if (made == ports_.end()) made = ports_.emplace(port, MakeLine(listed->second)).first;
+  return made->second.get();
+}
+
+void FossilLines::ReportOnce(std::uint16_t port, const std::string& text) {
+  if (portReported_[port] || !parts_.report) return;
+  portReported_[port] = true;
+  parts_.report("FOSSIL port " + std::to_string(port) + text);
+}
+
+std::uint16_t FossilLines::Initialise(Line& line, std::uint16_t port) {
+  std::string problem;
+  if (!line.Open(problem)) {
+    if (!reported_[&line] && parts_.report) {
+      reported_[&line] = true;
+      parts_.report("FOSSIL port " + std::to_string(port) + ": " + problem);
+    }
+    return 0;
+  }
+  if (parts_.listed.contains(port)) {
+    carrierUnchecked_[port] = true;
+  } else if (parts_.fossilGiven) {
+    // A port the sysop forgot to list (or FOSSIL set to nothing) is the
+    // local line, as for a test at the board's keyboard: the caller would
+    // wait in vain while the door times out on the console.
+    std::string ports;
+    std::size_t named = 0;
+    for (const auto& [listed, spec] : parts_.listed) {
+      if (named++ == kPortsNamed) {
+        ports += ", ...";
+        break;
+      }
+      ports += (ports.empty() ? "" : ", ") + std::to_string(listed);
+    }
+    ReportOnce(port, ports.empty() ? ": FOSSIL lists no port; the door runs on the local line."
+                                   : ": FOSSIL lists only port " + ports +
+                                         "; the door runs on the local line.");
+  }
+  return kFossilSignature;
+}
+
+void FossilLines::ReportMissingCarrier(std::uint16_t port, std::uint16_t status) {
+  carrierUnchecked_.erase(port);
+  const LineSpec& spec = parts_.listed.at(port);
+  const bool carrier = (status & kStatusCarrier) != 0;
+  // A descriptor that cannot be a line at all (fd:1 when standard output
+  // is a pipe) says more than its carrier, and is worth a word even when
+  // the door takes it for a line.
+  std::string misfit;
+  if (spec.kind == LineKind::kFd || spec.kind == LineKind::kTelnet)
+    misfit = DescriptorMisfit(spec.fd);
+  if (carrier && misfit.empty()) return;
+  const std::string why = misfit.empty() ? "no carrier when the port was opened"
+                                         : "descriptor " + std::to_string(spec.fd) + " " + misfit +
+                                               ", not a connected socket, tty or pty";
+  ReportOnce(port, " (" + LineText(spec) + "): " + why +
+                       (carrier ? "; no caller can be reached on it."
+                                : "; the door runs on the local line."));
 }
 
 std::uint16_t FossilLines::StatusWord(Line& line) {
@@ -60,17 +138,13 @@ std::uint16_t FossilLines::Call(FossilFunction function, std::uint8_t argument,
       return StatusWord(*line);
     case FossilFunction::kReceiveWait:
       return ReceiveWaiting(*line);
-    case FossilFunction::kStatus:
-      return StatusWord(*line);
-    case FossilFunction::kInitialise: {
-      std::string problem;
-      if (line->Open(problem)) return kFossilSignature;
-      if (!reported_[line] && parts_.report) {
-        reported_[line] = true;
-        parts_.report("FOSSIL port " + std::to_string(port) + ": " + problem);
-      }
-      return 0;
+    case FossilFunction::kStatus: {
+      const std::uint16_t status = StatusWord(*line);
+      if (carrierUnchecked_.contains(port)) ReportMissingCarrier(port, status);
+      return status;
     }
+    case FossilFunction::kInitialise:
+      return Initialise(*line, port);
     case FossilFunction::kDeinitialise:
       return 0;
     case FossilFunction::kDtr:
@@ -99,14 +173,14 @@ std::uint16_t FossilLines::Call(FossilFunction function, std::uint8_t argument,
 }
 
 bool FossilLines::InputBuffered() {
-  for (const auto& [port, line] : parts_.ports) {
+  for (const auto& [port, line] : ports_) {
     if (line && line->InputBuffered()) return true;
   }
   return false;
 }
 
 void FossilLines::WatchDescriptors(std::vector<pollfd>& fds) {
-  for (const auto& [port, line] : parts_.ports) {
+  for (const auto& [port, line] : ports_) {
     if (line) line->WatchDescriptors(fds);
   }
 }
@@ -120,26 +194,8 @@ std::unique_ptr<FossilLines> MakeFossilLines(const FossilConfig* config, Console
   parts.report = std::move(report);
   if (config != nullptr) {
     parts.unlisted = MakeLocalLine();
-    for (const auto& [port, wanted] : config->ports) {
-      std::unique_ptr<Line> line;
-      switch (wanted.kind) {
-        case LineKind::kFd:
-          line = MakeDescriptorLine(wanted.fd, wanted.fd, false);
-          break;
-        case LineKind::kTelnet:
-          line = MakeDescriptorLine(wanted.fd, wanted.fd, true);
-          break;
-        case LineKind::kStdio:
-          line = MakeDescriptorLine(0, 1, false);
-          break;
-        case LineKind::kSerial:
-          line = MakeSerialLine(wanted.path);
-          break;
-        case LineKind::kNone:
-          break;
-      }
-      parts.ports.emplace(port, std::move(line));
-    }
+    parts.listed = config->ports;
+    parts.fossilGiven = config->given;
   }
   return std::make_unique<FossilLines>(std::move(parts));
 }

@@ -8,7 +8,11 @@
 //   03h status          4000h output empty, 2000h room in the output buffer,
 //                       0100h input waiting, 0080h carrier, 0008h always
 //   04h initialise      1954h when the line opens; otherwise 0 and one line
-//                       on stderr saying why
+//                       on stderr saying why. A line that opens without a
+//                       carrier (found at the status call that follows),
+//                       and a port FOSSIL does not list while it is set,
+//                       get one such line too: the door then runs on the
+//                       local line, which the sysop should hear about
 //   05h de-initialise   nothing: the line stays as it is
 //   06h DTR             raise (1) or lower (0)
 //   09h, 0Ah purge      output, input
@@ -37,8 +41,12 @@ namespace dovian::platform::posix {
 class FossilLines final : public FossilDriver, public InputWatch {
  public:
   struct Parts {
-    // The listed ports; a null line is a port where no driver answers.
-    std::map<std::uint16_t, std::unique_ptr<Line>> ports;
+    // The listed ports, as FOSSIL names their lines. Each line is made
+    // when its port is first used, so that a list of thousands of ports
+    // costs only the one the door opens.
+    std::map<std::uint16_t, LineSpec> listed;
+    // FOSSIL is set: an unlisted port is a mistake to report.
+    bool fossilGiven = false;
     // The line of every port not listed; null: no driver answers there.
     std::unique_ptr<Line> unlisted;
     // Where function 13h writes; null when the console is the line.
@@ -60,9 +68,19 @@ class FossilLines final : public FossilDriver, public InputWatch {
   Line* LineOf(std::uint16_t port);
   std::uint16_t StatusWord(Line& line);
   std::uint8_t ReceiveWaiting(Line& line);
+  std::uint16_t Initialise(Line& line, std::uint16_t port);
+  // The first status after the port's initialise: without a carrier the
+  // door falls back to the local line, and the sysop is told why; so he is
+  // of a descriptor that cannot be a caller's line.
+  void ReportMissingCarrier(std::uint16_t port, std::uint16_t status);
+  void ReportOnce(std::uint16_t port, const std::string& text);
 
   Parts parts_;
+  // The lines made so far; a null line is a port where no driver answers.
+  std::map<std::uint16_t, std::unique_ptr<Line>> ports_;
   std::map<const Line*, bool> reported_;
+  std::map<std::uint16_t, bool> carrierUnchecked_;
+  std::map<std::uint16_t, bool> portReported_;
 };
 
 // The lines `config` describes, every unlisted port being the local line.
