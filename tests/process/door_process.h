@@ -509,6 +509,10 @@ struct DoorOptions {
   // tick, its sleeps and its time of day, through libfaketime), so that a
   // wait of minutes is shown in seconds. 1: the real clock.
   int clockSpeed = 1;
+  // The door's time of day starts at this local time ('2050-06-01
+  // 10:00:00') and runs on from there, through libfaketime; empty: the real
+  // clock. Not together with clockSpeed.
+  std::string clockAt{};
 };
 
 inline const std::string kFakeTimeLibrary = TEMBREL_FAKETIME_LIBRARY;
@@ -525,6 +529,19 @@ inline std::vector<std::pair<std::string, std::optional<std::string>>> FastClock
           {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}};
 }
 
+// The environment that starts a program's clock at the local time `when`,
+// or nothing when libfaketime is not installed. Only the time of day moves:
+// the door's tick and sleeps keep the real monotonic clock.
+inline std::vector<std::pair<std::string, std::optional<std::string>>> ClockAt(
+    const std::string& when) {
+  if (when.empty() || kFakeTimeLibrary.empty()) return {};
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {{"LD_PRELOAD", kFakeTimeLibrary},
+          {"FAKETIME", "@" + when},
+          {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+          {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}};
+}
+
 // How long a wait of `real` takes on the door's clock at `speed`.
 inline Duration OnDoorClock(Duration real, int speed) {
   return kFakeTimeLibrary.empty() ? real : real / speed;
@@ -537,6 +554,7 @@ class DoorRun {
     Launch launch{kDoorBinary, options.arguments, directory, {{"FOSSIL", options.fossil}}};
     launch.hangUpIgnored = options.hangUpIgnored;
     for (auto& variable : FastClock(options.clockSpeed)) launch.environment.push_back(variable);
+    for (auto& variable : ClockAt(options.clockAt)) launch.environment.push_back(variable);
     std::vector<UniqueFd> doorEnds;  // closed here once the door has its copies
 
     auto pipeFor = [&](int doorFd, bool doorReads) {
