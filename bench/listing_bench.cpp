@@ -11,7 +11,8 @@
 //
 // The caller answers every "More" prompt with Y as soon as it arrives, in
 // both runs. same_bytes says the two runs sent the caller the same bytes.
-// Goal: real_vs_prescribed at most 1.15.
+// Goal: real_vs_prescribed at most 1.03. Also reported: the door's CPU per
+// shown entry over the same interval (goal: cpu_per_entry_ms at most 0.25).
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -35,7 +36,8 @@ struct Listing {
   bool ok = false;
   double seconds = 0;
   int prompts = 0;
-  double cpuSeconds = 0;  // the whole door process, start-up included
+  double cpuSeconds = 0;         // the whole door process, start-up included
+  double listingCpuSeconds = 0;  // the door's CPU over the interval
   std::string line;
 };
 
@@ -44,7 +46,8 @@ Listing RealListing(const std::filesystem::path& board) {
   Listing listing;
   bench::DoorRun door(board, bench::DoorArguments());
   const std::optional<double> start = door.WaitFor(bench::kDatePrompt, 10);
-  if (!start || !door.Send("\r")) return listing;
+  const std::optional<double> cpuAtStart = door.CpuSecondsSoFar();
+  if (!start || !cpuAtStart || !door.Send("\r")) return listing;
   for (;;) {
     double at = 0;
     const std::optional<std::size_t> which =
@@ -56,6 +59,10 @@ Listing RealListing(const std::filesystem::path& board) {
       continue;
     }
     listing.seconds = at - *start;
+    // Read once "Press Enter" is there: the door then waits for the key.
+    const std::optional<double> cpuAtEnd = door.CpuSecondsSoFar();
+    if (!cpuAtEnd) return listing;
+    listing.listingCpuSeconds = *cpuAtEnd - *cpuAtStart;
     break;
   }
   if (!door.Send("\r")) return listing;
@@ -141,6 +148,13 @@ void BM_ListingOverLine(benchmark::State& state) {
   state.counters["real_vs_prescribed"] = real.seconds / prescribed.seconds;
   state.counters["same_bytes"] = real.line == prescribed.line ? 1 : 0;
   state.counters["door_cpu_ms"] = real.cpuSeconds * 1e3;
+  // The CPU of each shown entry, against the design's own waits for it: the
+  // steps per entry, each a wake-up (the table prices them at the waiting
+  // measure's CPU per step).
+  state.counters["cpu_per_entry_ms"] =
+      real.listingCpuSeconds * 1e3 / static_cast<double>(facts.entries);
+  state.counters["steps_per_entry"] =
+      prescribed.seconds / 0.010 / static_cast<double>(facts.entries);
 }
 BENCHMARK(BM_ListingOverLine)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
