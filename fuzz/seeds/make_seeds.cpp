@@ -204,6 +204,29 @@ void WholeRunSeeds(SeedWriter& out) {
   out.Write("whole_run", "skip-enter", Prefixed({3}, "\b\x7F\x1B[A\rYY"));
 }
 
+// make-list's description files: the first byte picks the format (bit 0:
+// DESCRIPT.ION), the rest is the file.
+void DescriptionSeeds(SeedWriter& out) {
+  out.Write("files_bbs", "continuations",
+            Prefixed({0},
+                     "TEMBREL.ZIP  New files door, with a More pager\r\n"
+                     "             and a date prompt\r\n"
+                     "| third line\r\n"
+                     "\"long name.tar.gz\" Source\r\n"));
+  out.Write("files_bbs", "utf8",
+            Prefixed({0},
+                     "\xEF\xBB\xBF"
+                     "caf\xC3\xA9.txt Caf\xC3\xA9 \xE2\x82\xAC\n"));
+  out.Write("files_bbs", "cp437-and-controls",
+            Prefixed({0},
+                     "A.ZIP \xCD\xCD box \x1B[2J\ta\rb\n-rf dash\n\x1A"
+                     "AFTER.ZIP x\n"));
+  out.Write("files_bbs", "descript-ion",
+            Prefixed({1},
+                     "tembrel.zip New files door\r\nx.txt Notes\x04\xC2"
+                     "data\r\n"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,5 +242,6 @@ int main(int argc, char** argv) {
   TextSeeds(out);
   LineSeeds(out);
   WholeRunSeeds(out);
+  DescriptionSeeds(out);
   return out.Failed() ? 1 : 0;
 }

@@ -286,11 +286,12 @@ TEST_F(MakeListRun, AListInsideAnAreaIsNotListedInIt) {
 }
 
 TEST_F(MakeListRun, AnUnreadableDescriptionFileIsReportedAndTheFilesListedWithout) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  // A directory where FILES.BBS should be: opened, but never read, even by
+  // root.
   const fs::path area = Dir("area");
   PutFile(area / "A.ZIP", 5, LocalNoon(2026, 1, 2));
-  WriteFile(area / "FILES.BBS", "A.ZIP a\n");
-  ASSERT_EQ(::chmod((area / "FILES.BBS").c_str(), 0), 0);
+  fs::create_directory(area / "FILES.BBS");
+  WriteFile(area / "DESCRIPT.ION", "A.ZIP not this one\n");
   Areas("Area | area\n");
   EXPECT_EQ(Run(), kSomethingLeftOut);
   EXPECT_NE(errors_.str().find("cannot read FILES.BBS"), std::string::npos) << errors_.str();
