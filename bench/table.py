@@ -127,6 +127,13 @@ def rows(bench):
         f = c("BM_DelayCpuFraction", "cpu_fraction")
         out.append(("Delay(10) alone on the real timer: CPU / wall",
                     f"{fmt(f * 100 if f is not None else None, '.2f')} %", "wall time", "-", None))
+    if "BM_MakeListAgainstFind" in bench:
+        b = "BM_MakeListAgainstFind"
+        r = c(b, "makelist_vs_find")
+        out.append(("make-list, 100,000 files in 20 areas, list written and flushed",
+                    f"{fmt(c(b, 'makelist_ms'), '.0f')} ms = {fmt(r, '.2f')}x (fastest of 7)",
+                    f"find -printf '%s %T@ %p\\n' over the same tree: {fmt(c(b, 'find_ms'), '.0f')} ms",
+                    "<= 2x", at_most(r, 2)))
     return out
 
 
