@@ -2,9 +2,25 @@
 # Builds the door and runs it on a fresh copy of the sample board, on this
 # terminal: the local line, as the sysop sees a test call at the board's own
 # keyboard. The repository is left as it was; the copy is removed afterwards.
+#
+#   tools/try-door.sh [--board NAME] [door flags...]
+#
+# NAME is a board under examples/: board (the default, a board of 1991) or
+# board-2026 (a board of this century, for the door's /Y). The flags go to
+# the door: tools/try-door.sh --board board-2026 /Y
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build/release"
+
+sample=board
+if [ "${1:-}" = "--board" ]; then
+  sample=${2:?"--board needs the name of a board under examples/"}
+  shift 2
+fi
+if [ ! -f "$top/examples/$sample/board.txt" ]; then
+  echo "try-door: no sample board examples/$sample" >&2
+  exit 2
+fi
 
 if ! command -v cmake >/dev/null || ! command -v ninja >/dev/null; then
   bash "$top/tools/install-deps.sh"
@@ -14,7 +30,7 @@ cmake --build "$build" --target tembrel >/dev/null
 
 board=$(mktemp -d "${TMPDIR:-/tmp}/tembrel-board.XXXXXX")
 trap 'rm -rf "$board"' EXIT
-cp -R "$top/examples/board/." "$board/"
+cp -R "$top/examples/$sample/." "$board/"
 cd "$board"
 
 set +e

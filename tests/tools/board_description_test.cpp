@@ -261,5 +261,40 @@ TEST(BoardOutputTest, TheDoorsReadersFindTheDescribedCallerInEveryFile) {
   EXPECT_EQ(last.lineRate, opus.lineRate);
 }
 
+// A caller of this century: LastUser.BBS gets the two-digit year the boards
+// write, the Opus record the 32-bit seconds, and a door run with /Y reads
+// the same last call from both, past 2038 too.
+TEST(BoardOutputTest, ACallerOfThisCenturyIsReadBackThroughTheWindow) {
+  const struct {
+    const char* lastCall;
+    dovian::DateTime dt;
+    const char* text;
+  } cases[] = {
+      {"2026-12-01 09:03:07", {2026, 12, 1, 9, 3, 7}, " 1 Dec 26  9:03:07"},
+      {"2049-03-15 12:00:00", {2049, 3, 15, 12, 0, 0}, "15 Mar 49 12:00:00"},
+      {"2079-12-31 23:59:59", {2079, 12, 31, 23, 59, 59}, "31 Dec 79 23:59:59"},
+      {"1991-04-05 09:03:07", {1991, 4, 5, 9, 3, 7}, " 5 Apr 91  9:03:07"},
+  };
+  for (const auto& c : cases) {
+    ParsedDescription parsed = ParseBoardDescription(
+        std::string("[caller]\nname = Ann\nlast-call = ") + c.lastCall + "\n");
+    ASSERT_TRUE(parsed.errors.empty()) << Errors(parsed);
+    const std::vector<BoardFile> files = BuildBoardFiles(parsed.board);
+    const boardkit::Bytes& lastBytes = FileNamed(files, "LastUser.BBS").bytes;
+    ASSERT_EQ(lastBytes.size(), tembrel::kLastUserRecordSize);
+    const std::span<const std::uint8_t, tembrel::kLastUserRecordSize> record(
+        lastBytes.data(), tembrel::kLastUserRecordSize);
+    EXPECT_EQ(dovian::AsciizText(record.subspan(tembrel::kLastUserDateOffset, 20)), c.text);
+
+    dovian::Calendar calendar;
+    dovian::UserRecord last;
+    tembrel::DecodeLastUser(record, calendar, last, dovian::YearRule::kCenturyWindow);
+    EXPECT_EQ(calendar.SecondsToDateTime(last.lastCall, dovian::YearRule::kCenturyWindow), c.dt)
+        << c.lastCall;
+    EXPECT_EQ(last.lastCall, calendar.DateTimeToSeconds(c.dt)) << c.lastCall;
+  }
+  EXPECT_FALSE(ParseBoardDescription("[caller]\nlast-call = 2080-01-01\n").errors.empty());
+}
+
 }  // namespace
 }  // namespace make_board

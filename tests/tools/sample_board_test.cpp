@@ -22,6 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSampleBoard = fs::path(TEMBREL_SOURCE_DIR) / "examples" / "board";
+// The sample board of this century, for a door run with /Y.
+const fs::path kBoard2026 = fs::path(TEMBREL_SOURCE_DIR) / "examples" / "board-2026";
+
+const std::string kDatePrompt = "Enter Date to change [dd-mm-yy] or <CR> : ";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,6 +65,23 @@ std::set<std::string> FileNames(const fs::path& directory) {
   return names;
 }
 
+// Every file made is committed byte for byte, and nothing committed is left
+// over from an older description.
+void ExpectCommittedAsMade(const fs::path& board) {
+  TempDirectory made;
+  ASSERT_FALSE(made.path().empty());
+  ASSERT_EQ(RunMakeBoard(board / "board.txt", made.path()), 0);
+  std::set<std::string> committed = FileNames(board);
+  committed.erase("board.txt");
+  committed.erase(".gitattributes");
+  EXPECT_EQ(FileNames(made.path()), committed);
+  for (const std::string& name : FileNames(made.path())) {
+    EXPECT_EQ(ReadFile(made.path() / name), ReadFile(board / name))
+        << name << " differs: run make-board " << board / "board.txt"
+        << " " << board;
+  }
+}
+
 TEST(SampleBoardTest, CommittedFilesAreWhatMakeBoardMakesOfTheDescription) {
   TempDirectory made;
   ASSERT_FALSE(made.path().empty());
@@ -97,20 +118,31 @@ struct SampleRun {
   std::string log;
 };
 
-SampleRun RunOnSampleBoard(const std::vector<std::string>& arguments, const std::string& date) {
+// The caller's answers: each text the door writes, then the keys typed.
+using Answers = std::vector<std::pair<std::string, std::string>>;
+
+SampleRun RunOnBoard(const fs::path& board, const std::vector<std::string>& arguments,
+                     const Answers& answers, const dovian::platform::LocalTime* clock) {
   sim::SimMachine m;
-  for (const std::string& name : FileNames(kSampleBoard)) {
-    m.files.PutFile(name, ReadFile(kSampleBoard / name));
+  if (clock != nullptr) m.clock.SetStart(*clock);
+  for (const std::string& name : FileNames(board)) {
+    m.files.PutFile(name, ReadFile(board / name));
   }
   sim::SimPort& line = m.fossil.Port(0);
   line.SetCarrier(true);
-  line.When("Enter Date to change [dd-mm-yy] or <CR> : ", date + "\r");
-  line.When("More [Y/n] : ", "\r");
-  line.When("More [Y/n] : ", "y");
-  line.When("Press Enter", "\r");
+  for (const auto& [text, keys] : answers) line.When(text, keys);
   const sim::RunResult result =
       sim::RunDoor(m, [&](dovian::Door& door) { tembrel::RunLister(door, arguments); });
   return {result.exited ? result.status : -1, line.LineText(), m.files.Text("TEMBREL.LOG")};
+}
+
+SampleRun RunOnSampleBoard(const std::vector<std::string>& arguments, const std::string& date) {
+  return RunOnBoard(kSampleBoard, arguments,
+                    {{kDatePrompt, date + "\r"},
+                     {"More [Y/n] : ", "\r"},
+                     {"More [Y/n] : ", "y"},
+                     {"Press Enter", "\r"}},
+                    nullptr);
 }
 
 struct ModeCase {
@@ -153,6 +185,47 @@ TEST(SampleBoardTest, TheDayOfTheLastCallIsNewWhenTheCallerTypesIt) {
   EXPECT_NE(run.line.find("NODEDIFF.A96"), std::string::npos);
   EXPECT_EQ(run.line.find("BNU170.ZIP"), std::string::npos);
   EXPECT_NE(run.log.find("TEMBREL John Doe: 43 files found."), std::string::npos) << run.log;
+}
+
+TEST(SampleBoard2026Test, CommittedFilesAreWhatMakeBoardMakesOfTheDescription) {
+  ExpectCommittedAsMade(kBoard2026);
+}
+
+// On its own clock, 22 December 2026, the board of this century shows its
+// caller the files since 1 December 2026 in every mode when the door runs
+// with /Y; without it the door reads the years as 19yy, as it always has.
+TEST(SampleBoard2026Test, WithSlashYShowsTheFilesSinceTheLastCallInEveryMode) {
+  const dovian::platform::LocalTime clock{2026, 12, 22, 5, 37, 4};
+  const Answers kEnterTwice = {{kDatePrompt, "\r"}, {"Press Enter", "\r"}};
+  for (const std::string mode : {"", "/O", "/M"}) {
+    std::vector<std::string> arguments = {"FILES.LST", "TEMBREL.LOG"};
+    if (!mode.empty()) arguments.push_back(mode);
+    arguments.push_back("/Y");
+    const SampleRun run = RunOnBoard(kBoard2026, arguments, kEnterTwice, &clock);
+    EXPECT_EQ(run.status, 0) << mode;
+    EXPECT_NE(run.line.find("( 1 Dec 26)."), std::string::npos) << mode;
+    EXPECT_NE(run.log.find("TEMBREL Jane Roe: 8 files found."), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("- 22 Dec  5:37:"), std::string::npos) << run.log;
+    EXPECT_NE(run.line.find("TELNETD.TXT"), std::string::npos) << mode;
+    EXPECT_NE(run.line.find("03/12/26"), std::string::npos) << mode;
+    EXPECT_EQ(run.line.find("NODELIST.Z34"), std::string::npos) << mode;
+    EXPECT_EQ(run.line.find("BBSLIST.ZIP"), std::string::npos) << mode;
+  }
+  const SampleRun typed = RunOnBoard(kBoard2026, {"FILES.LST", "TEMBREL.LOG", "/Y"},
+                                     {{kDatePrompt, "1-12-26\r"}, {"Press Enter", "\r"}}, &clock);
+  EXPECT_NE(typed.log.find("TEMBREL Jane Roe: 9 files found."), std::string::npos) << typed.log;
+
+  // The boards' rule: none of this century's files, but the one of 2001,
+  // read as 1901, wraps above the last call.
+  const SampleRun old = RunOnBoard(kBoard2026, {"FILES.LST", "TEMBREL.LOG"}, kEnterTwice, &clock);
+  EXPECT_EQ(old.status, 0);
+  EXPECT_NE(old.line.find("( 1 Dec 12)."), std::string::npos);
+  EXPECT_NE(old.log.find("TEMBREL Jane Roe: 1 files found."), std::string::npos) << old.log;
+  EXPECT_NE(old.line.find("BBSLIST.ZIP"), std::string::npos);
+  EXPECT_EQ(
+      RunOnBoard(kBoard2026, {"FILES.LST", "TEMBREL.LOG", "/M"}, {{"Press Enter", "\r"}}, &clock)
+          .status,
+      3);
 }
 
 }  // namespace

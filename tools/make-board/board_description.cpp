@@ -206,8 +206,15 @@ class Reader {
       if (word != "yes" && word != "no") return Fault("ansi: yes or no");
       caller.ansi = word == "yes";
     } else if (key == "last-call") {
-      const auto dt = ReadDate(value, true, 1970, 2037);
-      if (!dt) return Fault("last-call: 'YYYY-MM-DD hh:mm:ss', a date from 1970 to 2037");
+      // Past 2037 the Opus record's seconds no longer fit a signed count:
+      // only a door run with /Y reads them (and LastUser.BBS's two-digit
+      // year) as a date, up to the window's last year.
+      const auto dt = ReadDate(value, true, 1970, 2079);
+      if (!dt) {
+        return Fault(
+            "last-call: 'YYYY-MM-DD hh:mm:ss', a date from 1970 to 2037 (to 2079 for a door "
+            "run with /Y)");
+      }
       caller.lastCall = *dt;
     } else if (key == "line-rate") {
       const auto rate = ReadNumber<std::uint16_t>(value, 65535);

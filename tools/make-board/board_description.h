@@ -32,7 +32,12 @@
 //   name       the caller's name, at most 35 characters; default empty
 //   ansi       yes or no: the ANSI bit (20h) of the user flags; default no
 //   last-call  'YYYY-MM-DD hh:mm:ss' or 'YYYY-MM-DD', local time, years
-//              1970-2037; default 1970-01-01 00:00:00
+//              1970-2079; default 1970-01-01 00:00:00. LastUser.BBS holds
+//              it as a date text with a two-digit year, which the door
+//              reads as 19yy, and as 20yy for 00-79 only with its /Y
+//              option; the Opus record holds seconds, which after
+//              19 January 2038 only /Y reads as a date. A board of this
+//              century is for a door run with /Y.
 //   line-rate  bit/s, 0-65535; default 0
 // [board], each key at most once:
 //   task              0-255; names the user files; default 0
@@ -51,8 +56,9 @@
 //              characters without spaces, size 0-999999999, date
 //              'YYYY-MM-DD' (1900-2099) shown in the list as 'mm-dd-yy' (the
 //              default form) or 'dd/mm/yy'; the list keeps two digits of the
-//              year, which the door reads as 19yy. A description too long
-//              for its column goes on in continuation lines, word by word.
+//              year, which the door reads as 19yy, or with /Y 00-79 as
+//              2000-2079. A description too long for its column goes on in
+//              continuation lines, word by word.
 //   separator  a line of dashes
 //   end        the closing box, with one line of text (at most 73 characters)
 //

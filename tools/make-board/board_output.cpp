@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "door/year_rule.h"
 #include "tools/boardkit/prm_builder.h"
 #include "tools/boardkit/user_files.h"
 
@@ -30,8 +31,11 @@ std::vector<BoardFile> BuildBoardFiles(const BoardDescription& description) {
   const std::uint16_t flags = caller.ansi ? kAnsiFlag : 0;
   // LastUser.BBS carries the last call as a date text, the Opus record in
   // seconds; the Opus record's own date text is read by no door, and gets
-  // the same text so that the two files agree.
-  const std::string lastCallText = dovian::FormatDateTime(caller.lastCall);
+  // the same text so that the two files agree. The text's year has two
+  // digits, as the boards wrote it (the same text as ever up to 1999): a
+  // door run with /Y reads a year of this century back from it.
+  const std::string lastCallText =
+      dovian::FormatDateTime(caller.lastCall, dovian::YearRule::kCenturyWindow);
   dovian::Calendar calendar;
 
   boardkit::PrmFile prm;

@@ -59,7 +59,12 @@ int Run(const std::filesystem::path& descriptionPath, const std::filesystem::pat
   }
   if (parsed.board.caller.lastCall.year >= 2000) {
     std::cerr << "make-board: note: LastUser.BBS keeps two digits of the year, so the door's "
-                 "/O and /M modes read this last call wrongly\n";
+                 "/O and /M modes read this last call wrongly unless the door runs with /Y, "
+                 "which reads 00-79 as 2000-2079\n";
+  }
+  if (parsed.board.caller.lastCall.year >= 2038) {
+    std::cerr << "make-board: note: the Opus 1.10 record's seconds pass 19 January 2038 here; "
+                 "only a door run with /Y reads them as this last call\n";
   }
 
   std::error_code ignored;
