@@ -8,7 +8,7 @@ namespace {
 
 TEST(AreaListTest, ReadsTitlesAndDirectoriesAroundCommentsAndBlankLines) {
   const AreaList list = ParseAreaList(
-      "# The board's areas\r\n"
+      "\xEF\xBB\xBF# The board's areas, after a byte-order mark\r\n"
       "\r\n"
       "Uploads | /srv/bbs/files/uploads\r\n"
       "  Games|games  \n"

@@ -13,6 +13,9 @@ std::string_view Trimmed(std::string_view text) {
 }  // namespace
 
 AreaList ParseAreaList(std::string_view text, const std::filesystem::path& base) {
+  // An editor of today may begin the file with a byte-order mark.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   AreaList list;
   std::size_t lineNumber = 0;
   while (!text.empty()) {

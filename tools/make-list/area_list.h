@@ -33,7 +33,8 @@ struct AreaList {
 // hold "|", a directory hardly ever does), and spaces and tabs around both
 // halves are dropped; a relative directory is taken from `base`, the
 // directory that holds the areas file, so that cron's working directory
-// does not matter. Lines ending in CR LF read like lines ending in LF.
+// does not matter. Lines ending in CR LF read like lines ending in LF; a
+// byte-order mark at the start is skipped.
 AreaList ParseAreaList(std::string_view text, const std::filesystem::path& base);
 
 }  // namespace make_list
