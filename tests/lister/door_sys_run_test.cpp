@@ -113,14 +113,18 @@ TEST_F(DoorSysRunTest, TwoAndFourDigitYearsWithAndWithoutTheCenturyWindow) {
     bool window;
     int status;
     const char* announced;
+    int found;  // with status 0
   };
   const Case cases[] = {
+      {"two digits, /Y", "12/01/26", true, 0, " 1 Dec 26", 1},
+      {"four digits, /Y", "12/01/2026", true, 0, " 1 Dec 26", 1},
+      {"two digits, /Y, from the last century", "12-01-99", true, 0, " 1 Dec 99", 2},
       // The boards' rule: 26 is 1926, which no call can be from.
-      {"two digits without /Y", "12/01/26", false, 3, nullptr},
-      {"two digits, /Y, past this year", "12-01-27", true, 3, nullptr},
-      {"four digits, /Y, before 1980", "12/01/1979", true, 3, nullptr},
-      {"four digits far ahead", "01/01/2136", true, 3, nullptr},
-      {"1926 on New Year's day is no first visit", "01/01/26", false, 3, nullptr},
+      {"two digits without /Y", "12/01/26", false, 3, nullptr, 0},
+      {"two digits, /Y, past this year", "12-01-27", true, 3, nullptr, 0},
+      {"four digits, /Y, before 1980", "12/01/1979", true, 3, nullptr, 0},
+      {"four digits far ahead", "01/01/2136", true, 3, nullptr, 0},
+      {"1926 on New Year's day is no first visit", "01/01/26", false, 3, nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,7 +143,7 @@ TEST_F(DoorSysRunTest, TwoAndFourDigitYearsWithAndWithoutTheCenturyWindow) {
     if (c.status == 0) {
       EXPECT_NE(run.LineText().find(Announcement(c.announced)), std::string::npos);
       EXPECT_NE(run.LineText().find(Shown(entry)), std::string::npos);
-      EXPECT_EQ(run.Log()[1], "  TEMBREL John Doe: 1 files found.");
+      EXPECT_EQ(run.Log()[1], "  TEMBREL John Doe: " + std::to_string(c.found) + " files found.");
     } else {
       // The other modes' texts, byte for byte.
       EXPECT_NE(run.LineText().find("Something was wrong in the LASTUSER.BBS...\r\n"),
