@@ -41,8 +41,9 @@ class WriteLock {
  public:
   explicit WriteLock(LockWait wait) : wait_(std::move(wait)) {
     if (!wait_.now) wait_.now = [] { return std::chrono::steady_clock::now(); };
-    if (!wait_.sleep)
+    if (!wait_.sleep) {
       wait_.sleep = [](std::chrono::microseconds t) { std::this_thread::sleep_for(t); };
+    }
   }
 
   // Whether `fd` now holds the lock. A file system without locks answers

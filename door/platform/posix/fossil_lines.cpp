@@ -72,20 +72,20 @@ std::uint16_t FossilLines::Initialise(Line& line, std::uint16_t port) {
     // A port the sysop forgot to list (or FOSSIL set to nothing) is the
     // local line, as for a test at the board's keyboard: the caller would
     // wait in vain while the door times out on the console.
-    std::string ports;
-    std::size_t named = 0;
-    for (const auto& [listed, spec] : parts_.listed) {
-      if (named++ == kPortsNamed) {
-        ports += ", ...";
-        break;
-      }
-      ports += (ports.empty() ? "" : ", ") + std::to_string(listed);
-    }
-    ReportOnce(port, ports.empty() ? ": FOSSIL lists no port; the door runs on the local line."
-                                   : ": FOSSIL lists only port " + ports +
-                                         "; the door runs on the local line.");
+    ReportOnce(port, ": FOSSIL lists " + ListedPorts() + "; the door runs on the local line.");
   }
   return kFossilSignature;
+}
+
+std::string FossilLines::ListedPorts() const {
+  if (parts_.listed.empty()) return "no port";
+  std::string ports = parts_.listed.size() == 1 ? "only port " : "only ports ";
+  std::size_t named = 0;
+  for (const auto& [listed, spec] : parts_.listed) {
+    if (named == kPortsNamed) return ports + ", ...";
+    ports += (named++ == 0 ? "" : ", ") + std::to_string(listed);
+  }
+  return ports;
 }
 
 void FossilLines::ReportMissingCarrier(std::uint16_t port, std::uint16_t status) {
@@ -96,8 +96,9 @@ void FossilLines::ReportMissingCarrier(std::uint16_t port, std::uint16_t status)
   // is a pipe) says more than its carrier, and is worth a word even when
   // the door takes it for a line.
   std::string misfit;
-  if (spec.kind == LineKind::kFd || spec.kind == LineKind::kTelnet)
+  if (spec.kind == LineKind::kFd || spec.kind == LineKind::kTelnet) {
     misfit = DescriptorMisfit(spec.fd);
+  }
   if (carrier && misfit.empty()) return;
   const std::string why = misfit.empty() ? "no carrier when the port was opened"
                                          : "descriptor " + std::to_string(spec.fd) + " " + misfit +

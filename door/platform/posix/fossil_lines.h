@@ -74,6 +74,8 @@ class FossilLines final : public FossilDriver, public InputWatch {
   // of a descriptor that cannot be a caller's line.
   void ReportMissingCarrier(std::uint16_t port, std::uint16_t status);
   void ReportOnce(std::uint16_t port, const std::string& text);
+  // "only ports 0, 3" for a report, at most a few of them named.
+  std::string ListedPorts() const;
 
   Parts parts_;
   // The lines made so far; a null line is a port where no driver answers.

@@ -60,6 +60,38 @@ TEST_F(PosixFossilDriver, UnsetVariableMakesEveryPortLocal) {
   }
 }
 
+// A port FOSSIL does not list is the local line; while FOSSIL is set that is
+// a mistake the sysop hears of, once, with the ports it does list.
+TEST_F(PosixFossilDriver, AnUnlistedPortIsReportedOnceWhileFossilIsSet) {
+  const struct {
+    const char* value;
+    const char* listed;
+  } cases[] = {
+      {"", "no port"},
+      {"1=none", "only port 1"},
+      {"3=none,1=none", "only ports 1, 3"},
+      {"1=none,2=none,3=none,4=none,5=none,6=none,7=none,8=none,9=none,10=none",
+       "only ports 1, 2, 3, 4, 5, 6, 7, 8, ..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    reports_.clear();
+    auto driver = Make(c.value);
+    EXPECT_EQ(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
+    EXPECT_EQ(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
+    EXPECT_EQ(reports_, std::vector<std::string>{std::string("FOSSIL port 0: FOSSIL lists ") +
+                                                 c.listed + "; the door runs on the local line."});
+  }
+  // Unset: the sysop's own test at the board's keyboard.
+  reports_.clear();
+  const FossilConfig unset;
+  auto driver = MakeFossilLines(
+      &unset, &screen_, [] { return false; },
+      [this](const std::string& text) { reports_.push_back(text); });
+  EXPECT_EQ(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
+  EXPECT_EQ(reports_, std::vector<std::string>{});
+}
+
 TEST_F(PosixFossilDriver, NoneAnswersNothing) {
   auto driver = Make("0=none");
   EXPECT_NE(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
