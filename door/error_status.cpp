@@ -6,19 +6,30 @@ namespace dovian {
 
 std::string_view ErrorName(std::int16_t code) {
   switch (code) {
-    case ErrNoFossil: return "ErrNoFossil";
-    case ErrNoCarrier: return "ErrNoCarrier";
-    case ErrCarrierLost: return "ErrCarrierLost";
-    case ErrInputTimeout: return "ErrInputTimeout";
-    case ErrOutputTimeout: return "ErrOutputTimeout";
-    case ErrPrmTooLarge: return "ErrPrmTooLarge";
-    case ErrPrmVersion: return "ErrPrmVersion";
-    case ErrDoorSysForm: return "ErrDoorSysForm";
-    default: return {};
+    case ErrNoFossil:
+      return "ErrNoFossil";
+    case ErrNoCarrier:
+      return "ErrNoCarrier";
+    case ErrCarrierLost:
+      return "ErrCarrierLost";
+    case ErrInputTimeout:
+      return "ErrInputTimeout";
+    case ErrOutputTimeout:
+      return "ErrOutputTimeout";
+    case ErrPrmTooLarge:
+      return "ErrPrmTooLarge";
+    case ErrPrmVersion:
+      return "ErrPrmVersion";
+    case ErrDoorSysForm:
+      return "ErrDoorSysForm";
+    default:
+      return {};
   }
 }
 
-std::int16_t ErrorStatus::TakeError() { return std::exchange(value_, std::int16_t{0}); }
+std::int16_t ErrorStatus::TakeError() {
+  return std::exchange(value_, std::int16_t{0});
+}
 
 std::int16_t ErrorStatus::TakeIoError() {
   NoteIoError();

@@ -4,7 +4,9 @@
 
 namespace dovian {
 
-bool LocalKeyboard::KeyPressed() { return pendingScanCode_ != 0 || keyboard_.KeyWaiting(); }
+bool LocalKeyboard::KeyPressed() {
+  return pendingScanCode_ != 0 || keyboard_.KeyWaiting();
+}
 
 std::uint8_t LocalKeyboard::ReadKey() {
   if (const std::uint8_t pending = std::exchange(pendingScanCode_, std::uint8_t{0}); pending != 0) {

@@ -8,18 +8,18 @@ namespace dovian::platform {
 
 // FOSSIL function numbers the library uses; no other function is ever called.
 enum class FossilFunction : std::uint8_t {
-  kSetRate = 0x00,          // AL: rate code + character format
-  kReceiveWait = 0x02,      // AX low byte: the character
-  kStatus = 0x03,           // AX: status bits below
-  kInitialise = 0x04,       // AL 0; AX 1954h when a driver answers
-  kDeinitialise = 0x05,     //
-  kDtr = 0x06,              // AL: 1 raise, 0 lower
-  kPurgeOutput = 0x09,      //
-  kPurgeInput = 0x0A,       //
-  kTransmitNoWait = 0x0B,   // AL: the character; AX not 0 when it was taken
-  kFlowControl = 0x0F,      // AL: flow-control bits
-  kBreakCheck = 0x10,       // AL: Ctrl-C/Ctrl-K checking and transmitter bits
-  kLocalWrite = 0x13,       // AL: character written to the local screen
+  kSetRate = 0x00,         // AL: rate code + character format
+  kReceiveWait = 0x02,     // AX low byte: the character
+  kStatus = 0x03,          // AX: status bits below
+  kInitialise = 0x04,      // AL 0; AX 1954h when a driver answers
+  kDeinitialise = 0x05,    //
+  kDtr = 0x06,             // AL: 1 raise, 0 lower
+  kPurgeOutput = 0x09,     //
+  kPurgeInput = 0x0A,      //
+  kTransmitNoWait = 0x0B,  // AL: the character; AX not 0 when it was taken
+  kFlowControl = 0x0F,     // AL: flow-control bits
+  kBreakCheck = 0x10,      // AL: Ctrl-C/Ctrl-K checking and transmitter bits
+  kLocalWrite = 0x13,      // AL: character written to the local screen
 };
 
 inline constexpr std::uint16_t kFossilSignature = 0x1954;
