@@ -8,8 +8,6 @@
 namespace tembrel {
 namespace {
 
-using dovian::platform::IoCheck;
-
 // The text of the usage screen; an empty entry is an empty line.
 constexpr std::array<std::string_view, 19> kUsageLines = {
     "Tembrel 1.01  -  Use with Ulvara 2.12 - 2.13 and Opus or Maximus",

@@ -51,12 +51,12 @@ TEST_F(CarrierAppears, TheLocalRunWaitsForEveryKeyItIsGiven) {
 }
 
 // A carrier that was not there when the line was opened is a change of
-// the carrier like a lost one, and ends the run as the tables say: the
-// date's line read fails with 192, a "More" key read ends with the carrier
+// the carrier like a lost one, and ends the run with a lost carrier's
+// status: the date's line read fails with 192, a "More" key read ends with the carrier
 // exit code 8, a write with 192, and at "Press Enter" the failed read ends
 // the wait and the next write fails with 192. The door never goes on for a
 // new caller on the line as if it were the sysop it was serving.
-TEST_P(CarrierAppears, ACarrierThatAppearsDuringALocalRunEndsItAsTheTablesSay) {
+TEST_P(CarrierAppears, ACarrierThatAppearsDuringALocalRunEndsItWith192OrAtAMoreWith8) {
   const CarrierCase& c = GetParam();
   FaultBoard board;
   Script(board);

@@ -120,8 +120,12 @@ class FileFault : public ::testing::TestWithParam<Board> {};
 
 // Every file operation of a full run, one at a time: opening, sizing,
 // reading and closing the parameter file, the user file and the list, and
-// every step of every log line.
-TEST_P(FileFault, EveryFailingFileOperationEndsTheRunAsTheTablesSayAndLeavesTheBoardWhole) {
+// every step of every log line. The run ends with 2 when the caller's
+// record cannot be read, with 255 when the list is missing, with the
+// operation's DOS error number for the list's reads and the log's lines
+// (0 when only the normal end's line is lost), as Expected says case by case.
+TEST_P(FileFault,
+       EveryFailingFileOperationEndsTheRunWithTwoOr255OrItsErrorNumberAndLeavesTheBoardWhole) {
   const Board& kind = GetParam();
   int runs = 0;
   for (const FaultPoint& point : FaultPoints(kind)) {

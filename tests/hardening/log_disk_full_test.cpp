@@ -29,7 +29,7 @@ std::vector<std::uint64_t> RoomLeft() {
 // A disk that fills while a log line is written used to keep the part that
 // fitted: a torn line without its line end, onto which the board's next
 // line was glued. The line is now taken back whole, the door reports the
-// failure as the tables say (101 at its next write to the caller; the
+// failure with its status, 101, at its next write to the caller (the
 // normal end's line is the last thing the run does, so that run still
 // ends with 0), and the board's own lines stay as they were.
 TEST(LogOnAFullDisk, ALogLineTheDiskHasNoRoomForLeavesNoTornLine) {

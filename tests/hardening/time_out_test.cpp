@@ -35,7 +35,7 @@ class TimeOut : public ::testing::TestWithParam<TimeOutCase> {};
 // and no longer: a line read then fails with 193, a key read at "More"
 // ends with the carrier exit code 8, and the time-out's CR at "Press
 // Enter" ends the wait, whose pending 193 ends the run at the next write.
-TEST_P(TimeOut, ACallerWhoStopsAnsweringIsWaitedForOneTimeOutAndTheRunEndsAsTheTablesSay) {
+TEST_P(TimeOut, ACallerWhoStopsAnsweringIsWaitedForOneTimeOutThenTheRunEndsWith193OrAtAMoreWith8) {
   const TimeOutCase& c = GetParam();
   FaultBoard board;
   AnswerUpTo(board.Line(), c.answered, c.partial);

@@ -68,8 +68,9 @@ class FloodProcess : public testing::Test {
     return taken;
   }
 
-  // The caller hangs up; the door ends as the tables say, at once however
-  // much of the flood is still queued, with only whole lines in its log.
+  // The caller hangs up; the door ends with `status` (8 when it waited at
+  // "More", 192 when a line read or a write failed), at once however much
+  // of the flood is still queued, with only whole lines in its log.
   void HangUpAndExpect(int status) {
     door_->caller().HangUp();
     EXPECT_TRUE(ExitedWith(door_->Wait(5s), status)) << door_->Transcript();

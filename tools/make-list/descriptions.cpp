@@ -81,6 +81,9 @@ Descriptions Descriptions::Read(std::string_view bytes, DescriptionFormat format
   return out;
 }
 
+// The description is moved into the map; the check takes the move through
+// try_emplace for a copy.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 std::string* Descriptions::Add(std::string name, std::string description) {
   if (name.empty()) return nullptr;
   const auto [at, added] = exact_.try_emplace(name, std::move(description));
