@@ -21,6 +21,12 @@ inline constexpr std::int32_t kCenturyWindowPivot = 80;
 // signed or damaged piece of a date, '-9') keeps the boards' rule, 1900 + yy,
 // so that it stays outside the window and the wrong-year rule still sees it
 // for what it is. The 16-bit result wraps like the boards' 16-bit field.
-std::uint16_t FullYear(std::int32_t yy, YearRule rule);
+// Inline: the scan reads the year of every entry of a list of millions.
+inline std::uint16_t FullYear(std::int32_t yy, YearRule rule) {
+  if (rule == YearRule::kCenturyWindow && yy >= 0 && yy < kCenturyWindowPivot) {
+    return static_cast<std::uint16_t>(2000 + yy);
+  }
+  return static_cast<std::uint16_t>(1900 + yy);
+}
 
 }  // namespace dovian

@@ -70,33 +70,40 @@ bool IsDigit(char c) {
 // does is 0 to 65535.
 constexpr std::int32_t kBadField = -1;
 
-// A two-character piece of the date read as a number, kept to its low 16
-// bits as the 16-bit field it goes into keeps it. Two digits, as nearly
-// every date of a list has them, read the same as through the general
-// conversion, only without its cost on every line of a list of millions.
-// (A plain number, not an optional: the compiler builds an optional in
-// memory and reads it back at once, a stall on every entry.)
-std::int32_t DateField(std::string_view piece) {
-  if (piece.size() == 2 && IsDigit(piece[0]) && IsDigit(piece[1])) {
-    return (piece[0] - '0') * 10 + (piece[1] - '0');
-  }
+// A piece that is not two digits, read through the general conversion and
+// kept to its low 16 bits as the 16-bit field it goes into keeps it. Out of
+// line: the scan's hot path has no room for it.
+[[gnu::noinline]] std::int32_t UnusualDateField(std::string_view piece) {
   std::int32_t value = 0;
   if (!dovian::ReadWholeNumber(piece, value)) return kBadField;
   return value & 0xFFFF;
 }
 
+// A two-character piece of the date read as a number. Two digits, as nearly
+// every date of a list has them, read the same as through the general
+// conversion, only without its cost on every line of a list of millions.
+// (A plain number, not an optional: the compiler builds an optional in
+// memory and reads it back at once, a stall on every entry.)
+[[gnu::always_inline]] inline std::int32_t DateField(const char* piece) {
+  if (IsDigit(piece[0]) && IsDigit(piece[1])) return (piece[0] - '0') * 10 + (piece[1] - '0');
+  return UnusualDateField(std::string_view(piece, 2));
+}
+
 // EntryDate's work, inlined where the scan tests every entry, so that the
 // date goes from the line to PackTime in registers: a date put together
 // field by field in memory and read back whole at once is a stall on every
-// entry.
-inline bool ReadEntryDate(std::string_view line, dovian::DateTime& date, dovian::YearRule years) {
+// entry. The line's length is checked once; the fields are then read where
+// they stand, and the two date forms differ only in which field is the
+// month, a choice made without a jump (lists mix both forms).
+[[gnu::always_inline]] inline bool ReadEntryDate(std::string_view line, dovian::DateTime& date,
+                                                 dovian::YearRule years) {
   if (line.size() < kDateStart + kDateWidth) return false;
-  const std::string_view text = line.substr(kDateStart, kDateWidth);
+  const char* text = line.data() + kDateStart;
   const char separator = text[2];
   if (separator != '-' && separator != '/') return false;
-  const std::int32_t first = DateField(text.substr(0, 2));
-  const std::int32_t second = DateField(text.substr(3, 2));
-  const std::int32_t year = DateField(text.substr(6, 2));
+  const std::int32_t first = DateField(text);
+  const std::int32_t second = DateField(text + 3);
+  const std::int32_t year = DateField(text + 6);
   if (first == kBadField || second == kBadField || year == kBadField) return false;
   // Under the century window a year piece that is no two-digit year ('-9',
   // which the field keeps as 65527) makes no date: packed, it would land
@@ -104,12 +111,26 @@ inline bool ReadEntryDate(std::string_view line, dovian::DateTime& date, dovian:
   if (years == dovian::YearRule::kCenturyWindow && year > 99) return false;
   // The 16-bit sum of the boards' rule wraps like the field.
   const std::uint16_t fullYear = dovian::FullYear(year, years);
-  const auto one = static_cast<std::uint16_t>(first);
-  const auto two = static_cast<std::uint16_t>(second);
-  date = separator == '-' ? dovian::DateTime{fullYear, one, two, 0, 0, 0}
-                          : dovian::DateTime{fullYear, two, one, 0, 0, 0};
+  const bool monthFirst = separator == '-';
+  const auto month = static_cast<std::uint16_t>(monthFirst ? first : second);
+  const auto day = static_cast<std::uint16_t>(monthFirst ? second : first);
+  date = dovian::DateTime{fullYear, month, day, 0, 0, 0};
   return true;
 }
+
+// IsNewEntry's work, for the scan's loop over every line.
+[[gnu::always_inline]] inline bool NewEntry(std::string_view line, dovian::PackedTime threshold,
+                                            dovian::YearRule years) {
+  dovian::DateTime date;
+  // A date outside the calendar ('13-40-91') is packed as it stands and
+  // compared like any other: the list is the board's own, and the scan
+  // neither corrects nor drops what the generator wrote.
+  return IsEntryLine(line) && ReadEntryDate(line, date, years) &&
+         dovian::PackedAtOrAfter(dovian::PackTime(date), threshold, years);
+}
+
+// CheckEntry's showing of an entry found new.
+void ShowEntry(dovian::Door& door, ListerState& state, std::string_view line);
 
 // Stays on the line while a block is read; the next line overwrites it.
 void ShowWorking(dovian::Door& door) {
@@ -141,16 +162,16 @@ bool EntryDate(std::string_view line, dovian::DateTime& date, dovian::YearRule y
 }
 
 bool IsNewEntry(std::string_view line, dovian::PackedTime threshold, dovian::YearRule years) {
-  dovian::DateTime date;
-  // A date outside the calendar ('13-40-91') is packed as it stands and
-  // compared like any other: the list is the board's own, and the scan
-  // neither corrects nor drops what the generator wrote.
-  return IsEntryLine(line) && ReadEntryDate(line, date, years) &&
-         dovian::PackedAtOrAfter(dovian::PackTime(date), threshold, years);
+  return NewEntry(line, threshold, years);
 }
 
 void CheckEntry(dovian::Door& door, ListerState& state, std::string_view line) {
-  if (!IsNewEntry(line, state.lastLoginPacked, state.yearRule)) return;
+  if (NewEntry(line, state.lastLoginPacked, state.yearRule)) ShowEntry(door, state, line);
+}
+
+namespace {
+
+void ShowEntry(dovian::Door& door, ListerState& state, std::string_view line) {
   Colour(door, 10);
   Write(door, std::string(line.substr(kNameStart, kNameWidth)) + "  ");
   Colour(door, 14);
@@ -164,6 +185,8 @@ void CheckEntry(dovian::Door& door, ListerState& state, std::string_view line) {
   CountLine(door, state, true);
   ShowWorking(door);
 }
+
+}  // namespace
 
 void ScanFileList(dovian::Door& door, ListerState& state) {
   dovian::platform::TextRuntime& runtime = door.runtime;
@@ -207,7 +230,9 @@ void ScanFileList(dovian::Door& door, ListerState& state) {
     bool finalLine = false;
     do {
       const std::string_view line = runtime.ReadLineInPlace(list, kListLineMax, spill);
-      if (IsEntryLine(line)) CheckEntry(door, state, line);
+      // CheckEntry, with its test inline: most lines of a list are entries
+      // that are not new.
+      if (NewEntry(line, state.lastLoginPacked, state.yearRule)) ShowEntry(door, state, line);
       nextBlock = line == HeaderLine();
       finalLine = line == FinalLine();
       atEnd = runtime.Eof(list);
