@@ -28,8 +28,9 @@ Door::Door(platform::Machine& m)
       errors(runtime),
       delay(m.timer),
       keyboard(m.keyboard, m.timer),
-      fossil(m.fossil, settings, errors, carrier, delay, keyboard, runtime),
-      remote(runtime, fossil, m.fossil, settings, errors, carrier, devices, keyboard),
+      driver(m.fossil, m.console),
+      fossil(driver, settings, errors, carrier, delay, keyboard, runtime),
+      remote(runtime, fossil, driver, settings, errors, carrier, devices, keyboard),
       colour(runtime, devices, attributes) {}
 
 void Door::LibraryStartup() {

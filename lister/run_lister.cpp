@@ -69,10 +69,10 @@ void ReadCaller(dovian::Door& door, ListerState& state) {
 // driver the program ends with status 6; without a carrier it goes on on
 // the local screen and keyboard.
 void OpenLine(dovian::Door& door, ListerState& state) {
-  // The board's own keyboard: the console stays standard input and output,
-  // as it does without a carrier, and no driver is asked for anything, so a
-  // board without a FOSSIL can still run the door for its sysop.
-  if (state.localLine) return;
+  // The board's own keyboard: the run goes on as after no carrier at
+  // opening, on a line of the library's own, and the machine's driver is
+  // asked for nothing.
+  if (state.localLine) door.driver.UseBoardKeyboard();
   if (!state.rateFromCaller) state.caller.lineRate = 0;
   door.remote.OpenRemote(state.port, state.caller.lineRate);
   const std::int16_t opened = door.errors.TakeError();

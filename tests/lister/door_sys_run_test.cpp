@@ -16,20 +16,6 @@ using sim::FossilFunction;
 
 const std::vector<std::string> kDoorSysRun = {"FILES.LST", "OPUS.LOG", "/D"};
 
-// `text` without its colour sequences (ESC [ ... m).
-std::string WithoutColours(const std::string& text) {
-  std::string plain;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x1B') {
-      i = text.find('m', i);
-      if (i == std::string::npos) break;
-      continue;
-    }
-    plain += text[i];
-  }
-  return plain;
-}
-
 class DoorSysRunTest : public WholeRunTest {
  protected:
   void PutDoorSys(const DoorSys& doorSys) {
@@ -172,22 +158,34 @@ TEST_F(DoorSysRunTest, ComZeroIsTheLocalLineWithoutAnyDriverCall) {
   const std::vector<std::string> entries = PutDated({"04-02-91"});
   // No driver answers on any port: the local line needs none.
   Line().SetDriverPresent(false);
-  m.console.AddInput("\r");
-  m.keyboard.Type("\r");
+  m.keyboard.Type("\r\r");
 
   const sim::RunResult r = Start({"FILES.LST", "OPUS.LOG", "/D/X"});
 
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(m.fossil.Calls().empty());
   EXPECT_EQ(LineText(), "");
-  // The console shows the whole run, in colour whatever the graphics line
-  // says, as the local screen always does. (The machine's console echoes
-  // the typed date line itself; the simulated one does not.)
-  EXPECT_EQ(WithoutColours(Console()), kBanner + Announcement(" 1 Apr 91") + kDatePrompt +
-                                           Confirmation(" 1 Apr 91") + BlockTitle("Uploads") +
-                                           Shown(entries[0]) + kBlockEnd + Summary(1));
+  // As without a carrier: the caller's output on the console, the typed
+  // Enter echoed there too, the keys from the local keyboard; and not a
+  // word about a missing carrier or driver.
+  EXPECT_EQ(Console(), kBanner + Announcement(" 1 Apr 91") + kDatePrompt + "\r\n" +
+                           Confirmation(" 1 Apr 91") + BlockTitle("Uploads") + Shown(entries[0]) +
+                           kBlockEnd + Summary(1));
   EXPECT_EQ(Log().front(), "+ TEMBREL Sysop Here: start.");
   EXPECT_EQ(m.keyboard.KeysLeft(), 0u);
+}
+
+// A door started on the local line with nobody at the keyboard must not
+// wait for ever: it ends at the time-out, as without a carrier.
+TEST_F(DoorSysRunTest, ComZeroWithNobodyAtTheKeyboardEndsAtTheTimeOut) {
+  PutDoorSys({.port = "COM0:"});
+  PutDated({"04-02-91"});
+
+  const sim::RunResult r = Start(kDoorSysRun);
+
+  EXPECT_EQ(r.status, 193);
+  EXPECT_TRUE(m.fossil.Calls().empty());
+  EXPECT_NE(Console().find(kDatePrompt), std::string::npos);
 }
 
 TEST_F(DoorSysRunTest, TheBoardsPortWinsOverTheConfiguredOne) {

@@ -1,0 +1,37 @@
+#include "door/driver_select.h"
+
+#include <span>
+
+namespace dovian {
+
+using platform::FossilFunction;
+
+std::uint16_t DriverSelect::Call(FossilFunction function, std::uint8_t argument,
+                                 std::uint16_t port) {
+  if (!boardKeyboard_) return machine_.Call(function, argument, port);
+  switch (function) {
+    case FossilFunction::kInitialise:
+      return platform::kFossilSignature;
+    case FossilFunction::kStatus:
+    case FossilFunction::kSetRate:
+      // No carrier, no input, and nothing left to send.
+      return platform::kStatusOutputEmpty;
+    case FossilFunction::kTransmitNoWait:
+      // Taken, and gone: nobody is on a line that does not exist.
+      return 1;
+    case FossilFunction::kLocalWrite:
+      screen_.Write(std::span<const std::uint8_t>(&argument, 1));
+      return 0;
+    case FossilFunction::kReceiveWait:
+    case FossilFunction::kDeinitialise:
+    case FossilFunction::kDtr:
+    case FossilFunction::kPurgeOutput:
+    case FossilFunction::kPurgeInput:
+    case FossilFunction::kFlowControl:
+    case FossilFunction::kBreakCheck:
+      return 0;
+  }
+  return 0;
+}
+
+}  // namespace dovian

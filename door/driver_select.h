@@ -1,0 +1,40 @@
+// The FOSSIL driver the library calls: the machine's, or, once the board
+// says the caller sits at its own keyboard (DOOR.SYS "COM0:"), a line of the
+// library's own that asks the machine's driver for nothing.
+//
+// That line answers as a port without a carrier does: the driver is there,
+// no carrier and no input ever, every byte taken at once, the output always
+// empty, and the local screen write shown on the console. So the run goes
+// on exactly as after no carrier at opening (the caller's output through
+// the local echo, keys from the local keyboard, the time-outs), while no
+// port is opened, nothing is said about a missing carrier, and a board
+// without any driver can still run the door for its sysop.
+#pragma once
+
+#include <cstdint>
+
+#include "door/platform/console.h"
+#include "door/platform/fossil_driver.h"
+
+namespace dovian {
+
+class DriverSelect final : public platform::FossilDriver {
+ public:
+  DriverSelect(platform::FossilDriver& machine, platform::Console& screen)
+      : machine_(machine), screen_(screen) {}
+
+  // From now on every call is answered by the board's own keyboard line.
+  void UseBoardKeyboard() { boardKeyboard_ = true; }
+  bool BoardKeyboard() const { return boardKeyboard_; }
+
+  // The machine's driver's answer, or the keyboard line's.
+  std::uint16_t Call(platform::FossilFunction function, std::uint8_t argument,
+                     std::uint16_t port) override;
+
+ private:
+  platform::FossilDriver& machine_;
+  platform::Console& screen_;
+  bool boardKeyboard_ = false;
+};
+
+}  // namespace dovian
