@@ -47,5 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::Require(dovian::ParseDateText(shown) == dt, "a date text reads back as its date");
     }
   }
+
+  // Under the century window every 32-bit count is a date and back, and a
+  // date of 1980 to 2079 reads back from its two-digit text.
+  const dovian::YearRule window = dovian::YearRule::kCenturyWindow;
+  const dovian::DateTime dt = calendar.SecondsToDateTime(seconds, window);
+  fuzz::Require(calendar.DateTimeToSeconds(dt) == seconds, "seconds go round the window");
+  const std::string shown = dovian::FormatDateTime(dt, window);
+  fuzz::Require(shown.size() == 18, "a windowed date text has 18 characters");
+  fuzz::Require(dovian::LogTimestamp(dt, window).size() == 15, "a windowed stamp has 15");
+  if (dt.year >= 1980 && dt.year <= 2079) {
+    fuzz::Require(dovian::ParseDateText(shown, window) == dt, "a windowed text reads back");
+  }
+  static_cast<void>(dovian::ParseDateText(text, window));
   return 0;
 }
