@@ -76,18 +76,16 @@ Descriptions Descriptions::Read(std::string_view bytes, DescriptionFormat format
     if (format == DescriptionFormat::kDescriptIon) {
       description = Trimmed(description.substr(0, description.find(kCtrlD)));
     }
-    current = out.Add(std::string(name), ToListText(description, encoding).text);
+    current = out.Add(name, ToListText(description, encoding).text);
   }
   return out;
 }
 
-// The description is moved into the map; the check takes the move through
-// try_emplace for a copy.
-// NOLINTNEXTLINE(performance-unnecessary-value-param)
-std::string* Descriptions::Add(std::string name, std::string description) {
+std::string* Descriptions::Add(std::string_view name, std::string description) {
   if (name.empty()) return nullptr;
-  const auto [at, added] = exact_.try_emplace(name, std::move(description));
+  const auto [at, added] = exact_.try_emplace(std::string(name));
   if (!added) return nullptr;
+  at->second = std::move(description);
   folded_.try_emplace(Folded(name), name);
   return &at->second;
 }

@@ -38,7 +38,7 @@ class Descriptions {
  private:
   // Keeps the first description of a name; answers where it is kept, or
   // nothing when the name was already there.
-  std::string* Add(std::string name, std::string description);
+  std::string* Add(std::string_view name, std::string description);
 
   std::unordered_map<std::string, std::string> exact_;
   // Folded name -> the first exact name that folds to it.
