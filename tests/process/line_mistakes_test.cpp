@@ -51,6 +51,7 @@ TEST_P(LineMistakeTest, SaysOnceWhyTheDoorRunsOnTheLocalLine) {
   }
   door_->process().Signal(SIGTERM);
   door_->Wait();
+  EXPECT_TRUE(door_->errors().WaitForEnd());
   EXPECT_EQ(door_->errors().Received(), report.empty() ? "" : report + "\n");
 }
 

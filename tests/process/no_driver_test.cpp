@@ -25,6 +25,10 @@ class NoDriverTest : public testing::TestWithParam<std::string> {
     door_ = std::make_unique<DoorRun>(board_.path(), options);
     ASSERT_TRUE(door_->started());
     status_ = door_->Wait();
+    // The door has ended; what it wrote may still be on its way to the
+    // readers of its screen and its standard error.
+    EXPECT_TRUE(door_->screen().WaitForEnd());
+    EXPECT_TRUE(door_->errors().WaitForEnd());
     std::vector<std::string> lines;
     EXPECT_TRUE(ReadLog(board_.path(), lines));
     log_ = TagsAndTexts(lines);
