@@ -10,6 +10,9 @@
 //   BM_ScanEveryEntryNew: a list in which every entry is new, shown on a
 //     console that throws the bytes away, so what is left is the door's own
 //     work per entry (columns, colours, pager). Read ns_per_entry.
+//   BM_ScanNothingNewUnderTheWindow: the first, with the door's /Y (the
+//     century window and the unsigned comparison). Goal: the same
+//     scan_vs_split as without it.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -77,7 +80,8 @@ std::uint64_t BareLineSplit(const std::filesystem::path& path) {
 // console that counts the bytes away; `seconds` is the time the scan took
 // (the library's start-up before it is not counted). Answers the entries
 // shown, or -1 when the program ended instead of returning.
-std::int32_t Scan(const std::filesystem::path& path, std::size_t prompts, double& seconds) {
+std::int32_t Scan(const std::filesystem::path& path, std::size_t prompts, double& seconds,
+                  dovian::YearRule years) {
   bench::SinkMachine machine;
   // Enough answers for every "More" prompt the listing can bring.
   machine.AnswerPrompts(prompts);
@@ -86,6 +90,7 @@ std::int32_t Scan(const std::filesystem::path& path, std::size_t prompts, double
   state.listFileName = path.string();
   state.logFileName = (path.parent_path() / std::string(bench::kLogName)).string();
   state.lastLoginPacked = bench::CallerThreshold();
+  state.yearRule = years;
   double start = 0;
   const bool ended = machine.Run([&] {
     door.LibraryStartup();
@@ -104,17 +109,18 @@ struct Fastest {
 
 // One turn of each: the bare split, then the scan (answering `prompts`
 // "More" prompts). Answers the entries the scan showed.
-std::int32_t TakeTurns(const std::filesystem::path& path, std::size_t prompts, Fastest& fastest) {
+std::int32_t TakeTurns(const std::filesystem::path& path, std::size_t prompts, Fastest& fastest,
+                       dovian::YearRule years = dovian::YearRule::kNineteenHundreds) {
   const double start = Now();
   benchmark::DoNotOptimize(BareLineSplit(path));
   fastest.split = std::min(fastest.split, Now() - start);
   double scan = 0;
-  const std::int32_t shown = Scan(path, prompts, scan);
+  const std::int32_t shown = Scan(path, prompts, scan, years);
   fastest.scan = std::min(fastest.scan, scan);
   return shown;
 }
 
-void BM_ScanNothingNew(benchmark::State& state) {
+void ScanNothingNew(benchmark::State& state, dovian::YearRule years) {
   static GeneratedList list({.targetBytes = 200 * kMiB, .areas = 4, .allNew = false});
   if (!list.ok) {
     state.SkipWithError("cannot write the 200 MB list (disk space?)");
@@ -123,7 +129,7 @@ void BM_ScanNothingNew(benchmark::State& state) {
   BareLineSplit(list.path);  // into the page cache
   Fastest fastest;
   for (auto _ : state) {
-    if (TakeTurns(list.path, 0, fastest) != 0) {
+    if (TakeTurns(list.path, 0, fastest, years) != 0) {
       state.SkipWithError("the list was meant to have no new entry");
     }
   }
@@ -133,7 +139,20 @@ void BM_ScanNothingNew(benchmark::State& state) {
   state.counters["split_MBps"] = bytes / fastest.split / 1e6;
   state.counters["list_MB"] = bytes / 1e6;
 }
+void BM_ScanNothingNew(benchmark::State& state) {
+  ScanNothingNew(state, dovian::YearRule::kNineteenHundreds);
+}
 BENCHMARK(BM_ScanNothingNew)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same list under /Y: its years of the 1990s read the same through the
+// window, so the same entries are old and only the rule's cost shows.
+void BM_ScanNothingNewUnderTheWindow(benchmark::State& state) {
+  ScanNothingNew(state, dovian::YearRule::kCenturyWindow);
+}
+BENCHMARK(BM_ScanNothingNewUnderTheWindow)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ScanEveryEntryNew(benchmark::State& state) {
   static GeneratedList list({.targetBytes = 20 * kMiB, .areas = 4, .allNew = true});
