@@ -82,6 +82,13 @@ def rows(bench):
                     f"{fmt(r, '.2f')}x ({fmt(c(b, 'scan_MBps'), '.0f')} MB/s)",
                     f"C memchr line count of the same bytes: {fmt(c(b, 'split_MBps'), '.0f')} MB/s",
                     "<= 1.5x", at_most(r, 1.5)))
+    if "BM_ScanNothingNewUnderTheWindow" in bench:
+        b = "BM_ScanNothingNewUnderTheWindow"
+        r = c(b, "scan_vs_split")
+        out.append(("The same scan with /Y (century window)",
+                    f"{fmt(r, '.2f')}x ({fmt(c(b, 'scan_MBps'), '.0f')} MB/s)",
+                    "the same memchr line count",
+                    "<= 1.5x", at_most(r, 1.5)))
     if "BM_PeakMemory" in bench:
         b = "BM_PeakMemory"
         small = c(b, "peak_200MB_MiB")
