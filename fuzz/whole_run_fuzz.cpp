@@ -2,8 +2,8 @@
 // types arbitrary bytes: every prompt of the run (the date, each "More",
 // "Press Enter") reads from them, in whatever order they fall. Input: one
 // byte of board options (bit 0: the caller has ANSI; bit 1: /E; bit 2: the
-// Maximus 1.02 mode with LastUser.BBS), then the caller's bytes, sent once
-// the banner is out.
+// Maximus 1.02 mode with LastUser.BBS; bit 3: the century window, /Y), then
+// the caller's bytes, sent once the banner is out.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> arguments{"FILES.LST", "OPUS.LOG"};
   if ((options & 2) != 0) arguments.push_back("/E");
   if ((options & 4) != 0) arguments.push_back("/M");
+  if ((options & 8) != 0) arguments.push_back("/Y");
   const sim::RunResult result =
       fuzz::RunOnSim(m, [&](dovian::Door& door) { tembrel::RunLister(door, arguments); });
 
