@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/support/bench_board.h"
+#include "bench/support/design_steps.h"
 #include "bench/support/door_run.h"
 #include "door/door.h"
 #include "lister/run_lister.h"
@@ -149,12 +150,12 @@ void BM_ListingOverLine(benchmark::State& state) {
   state.counters["same_bytes"] = real.line == prescribed.line ? 1 : 0;
   state.counters["door_cpu_ms"] = real.cpuSeconds * 1e3;
   // The CPU of each shown entry, against the design's own waits for it: the
-  // steps per entry, each a wake-up (the table prices them at the waiting
-  // measure's CPU per step).
+  // steps per entry, each a wake-up, priced at a bare 10 ms sleep here.
   state.counters["cpu_per_entry_ms"] =
       real.listingCpuSeconds * 1e3 / static_cast<double>(facts.entries);
   state.counters["steps_per_entry"] =
       prescribed.seconds / 0.010 / static_cast<double>(facts.entries);
+  state.counters["step_cpu_us"] = bench::StepCpuSeconds() * 1e6;
 }
 BENCHMARK(BM_ListingOverLine)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

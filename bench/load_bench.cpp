@@ -7,7 +7,9 @@
 // door, and the wall time from the first start to the last end. A door
 // mostly waits (for its caller, for its output to drain), and a waiting
 // door sleeps. The baseline, in the same run: as many `cat` processes at
-// once, each writing the bytes one door sent its caller, CPU per process.
+// once, each writing the bytes one door sent its caller, CPU per process;
+// and the floor the design sets, as in whole_run_bench.cpp: the call's
+// 10 ms steps, each priced at a bare 10 ms sleep on this machine.
 // Goal: cpu_per_door_ms at most 15.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "bench/support/bench_board.h"
+#include "bench/support/design_steps.h"
 #include "bench/support/door_run.h"
 #include "tools/boardkit/board_files.h"
 #include "tools/boardkit/file_list.h"
@@ -85,12 +88,23 @@ std::optional<double> CatsAtOnce(int count, const std::filesystem::path& directo
   return cpu;
 }
 
+// How many times `text` occurs in `line`.
+int Occurrences(std::string_view line, std::string_view text) {
+  int n = 0;
+  for (std::size_t at = line.find(text); at != std::string_view::npos;
+       at = line.find(text, at + text.size())) {
+    ++n;
+  }
+  return n;
+}
+
 void BM_DoorsAtOnce(benchmark::State& state) {
   const int kDoors = static_cast<int>(state.range(0));
   double cpuSeconds = 0;
   double wallSeconds = 0;
   double lineBytes = 0;
   double catSeconds = 0;
+  std::string firstLine;
   const boardkit::Bytes list = NodeList();
   for (auto _ : state) {
     std::vector<std::unique_ptr<Node>> nodes;
@@ -120,6 +134,7 @@ void BM_DoorsAtOnce(benchmark::State& state) {
       cpuSeconds += node->end->CpuSeconds();
       lineBytes += static_cast<double>(node->door->LineText().size());
     }
+    firstLine = nodes.front()->door->LineText();
     const std::filesystem::path sent = nodes.front()->board.path() / "SENT.TXT";
     if (!boardkit::WriteBoardFile(sent, boardkit::ToBytes(nodes.front()->door->LineText()))) {
       state.SkipWithError("cannot write the baseline's bytes");
@@ -139,6 +154,16 @@ void BM_DoorsAtOnce(benchmark::State& state) {
   state.counters["cpu_per_door_ms"] = cpuSeconds * 1e3 / kDoors;
   state.counters["wall_ms"] = wallSeconds * 1e3;
   state.counters["cat_cpu_per_process_ms"] = catSeconds * 1e3 / kDoors;
+  const std::optional<double> steps =
+      bench::DesignSteps(list, Occurrences(firstLine, bench::kMorePrompt), "y");
+  if (!steps) {
+    state.SkipWithError("the simulated call failed");
+    return;
+  }
+  const double stepCpu = bench::StepCpuSeconds();
+  state.counters["steps"] = *steps;
+  state.counters["step_cpu_us"] = stepCpu * 1e6;
+  state.counters["design_floor_ms"] = *steps * stepCpu * 1e3;
 }
 BENCHMARK(BM_DoorsAtOnce)
     ->Arg(100)

@@ -37,18 +37,21 @@ def rows(bench):
         v = c(b, "cpu_ms")
         out.append(("CPU of a whole run, 40-entry board, Enter at each prompt",
                     f"{fmt(v, '.1f')} ms (max {fmt(c(b, 'cpu_max_ms'), '.1f')} ms)",
-                    f"the one-byte program: {fmt(c(b, 'baseline_cpu_ms'), '.2f')} ms",
+                    f"the one-byte program: {fmt(c(b, 'baseline_cpu_ms'), '.2f')} ms;"
+                    f" the design's {fmt(c(b, 'steps'), '.0f')} steps of 10 ms at"
+                    f" {fmt(c(b, 'step_cpu_us'), '.0f')} us a bare sleep:"
+                    f" {fmt(c(b, 'design_floor_ms'), '.1f')} ms",
                     "<= 15 ms", at_most(v, 15)))
     if "BM_ListingOverLine" in bench:
         b = "BM_ListingOverLine"
         v = c(b, "cpu_per_entry_ms")
         steps = c(b, "steps_per_entry")
-        step_us = c("BM_WaitAtDatePrompt", "cpu_us_per_step")
+        step_us = c(b, "step_cpu_us")
         design = None if steps is None or step_us is None else steps * step_us / 1000
         out.append(("CPU per shown entry, 200 new entries with ANSI",
                     f"{fmt(v, '.3f')} ms",
                     f"the design's {fmt(steps, '.1f')} wake-ups per entry"
-                    f" at {fmt(step_us, '.0f')} us each (waiting measure):"
+                    f" at {fmt(step_us, '.0f')} us a bare 10 ms sleep:"
                     f" {fmt(design, '.3f')} ms",
                     "<= 0.25 ms", at_most(v, 0.25)))
     if "BM_SyscallsPerByte" in bench:
@@ -73,7 +76,10 @@ def rows(bench):
                         f"{fmt(v, '.1f')} ms (wall {fmt(c(b, 'wall_ms'), '.0f')} ms,"
                         f" {fmt(c(b, 'line_bytes_per_door'), '.0f')} line bytes per door)",
                         f"{doors} x cat of the same bytes:"
-                        f" {fmt(c(b, 'cat_cpu_per_process_ms'), '.2f')} ms each",
+                        f" {fmt(c(b, 'cat_cpu_per_process_ms'), '.2f')} ms each;"
+                        f" the design's {fmt(c(b, 'steps'), '.0f')} steps at"
+                        f" {fmt(c(b, 'step_cpu_us'), '.0f')} us a bare sleep:"
+                        f" {fmt(c(b, 'design_floor_ms'), '.1f')} ms",
                         "<= 15 ms", at_most(v, 15)))
     if "BM_ScanNothingNew" in bench:
         b = "BM_ScanNothingNew"

@@ -3,7 +3,10 @@
 // of 40 new entries in two areas, the caller pressing Enter at each prompt
 // as soon as it comes, against a C program started the same way that
 // writes one byte and ends: what starting any program costs. Door and
-// baseline are run in turn; the figures are medians.
+// baseline are run in turn; the figures are medians. Beside them, the floor
+// the design sets: the 10 ms steps the call waits (counted on the simulated
+// machine with the same board and answers), each priced at what a 10 ms
+// sleep costs a program that does nothing else, on this machine, now.
 // Goal: cpu_ms at most 15.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "bench/support/bench_board.h"
+#include "bench/support/design_steps.h"
 #include "bench/support/door_run.h"
 #include "tools/boardkit/board_files.h"
 #include "tools/boardkit/file_list.h"
@@ -42,9 +46,19 @@ boardkit::Bytes FortyEntries() {
   return list.Build();
 }
 
+// How many times `text` occurs in `line`.
+int Occurrences(std::string_view line, std::string_view text) {
+  int n = 0;
+  for (std::size_t at = line.find(text); at != std::string_view::npos;
+       at = line.find(text, at + text.size())) {
+    ++n;
+  }
+  return n;
+}
+
 // One whole call with Enter at every prompt; the door's CPU seconds, or
-// nothing when it did not end normally.
-std::optional<double> WholeRun(const std::filesystem::path& board) {
+// nothing when it did not end normally. `line` is what the caller got.
+std::optional<double> WholeRun(const std::filesystem::path& board, std::string& line) {
   bench::DoorRun door(board, bench::DoorArguments());
   double at = 0;
   for (;;) {
@@ -55,6 +69,7 @@ std::optional<double> WholeRun(const std::filesystem::path& board) {
   }
   const std::optional<bench::DoorEnd> end = door.Wait(30);
   if (!end || !end->ExitedWith(0)) return std::nullopt;
+  line = door.LineText();
   return end->CpuSeconds();
 }
 
@@ -74,9 +89,10 @@ void BM_WholeRunCpu(benchmark::State& state) {
   }
   std::vector<double> door;
   std::vector<double> baseline;
+  std::string line;
   for (auto _ : state) {
     for (int i = 0; i < kRuns; ++i) {
-      const std::optional<double> ours = WholeRun(board.path());
+      const std::optional<double> ours = WholeRun(board.path(), line);
       const std::optional<double> theirs = BaselineRun(board.path());
       if (!ours || !theirs) {
         state.SkipWithError("a run did not end normally");
@@ -89,6 +105,16 @@ void BM_WholeRunCpu(benchmark::State& state) {
   state.counters["cpu_ms"] = Median(door) * 1e3;
   state.counters["cpu_max_ms"] = *std::max_element(door.begin(), door.end()) * 1e3;
   state.counters["baseline_cpu_ms"] = Median(baseline) * 1e3;
+  const std::optional<double> steps =
+      bench::DesignSteps(FortyEntries(), Occurrences(line, bench::kMorePrompt), "\r");
+  if (!steps) {
+    state.SkipWithError("the simulated call failed");
+    return;
+  }
+  const double stepCpu = bench::StepCpuSeconds();
+  state.counters["steps"] = *steps;
+  state.counters["step_cpu_us"] = stepCpu * 1e6;
+  state.counters["design_floor_ms"] = *steps * stepCpu * 1e3;
 }
 BENCHMARK(BM_WholeRunCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
