@@ -69,12 +69,9 @@ class FileSystem {
   // Creates the file empty (or empties an existing one), open for writing.
   virtual std::uint16_t Create(const std::string& name, std::unique_ptr<File>& file) = 0;
   // Creates the file empty, open for appending, only when it does not exist
-  // yet; kFileExists when it does. A symbolic link whose target is missing
-  // makes the target. A machine with one program at a time has nobody to
-  // race with, so by default this is Create.
-  virtual std::uint16_t CreateNew(const std::string& name, std::unique_ptr<File>& file) {
-    return Create(name, file);
-  }
+  // yet; kFileExists when it does (another program made it first). A
+  // symbolic link whose target is missing makes the target.
+  virtual std::uint16_t CreateNew(const std::string& name, std::unique_ptr<File>& file) = 0;
 };
 
 }  // namespace dovian::platform

@@ -33,9 +33,9 @@ class Timer {
   // the program may lose the processor in the middle of the delay's
   // calibration, which would then count too few passes and take the machine
   // for a slow one, so Delay always sleeps and the calibration is not made.
-  // False unless the machine says so (DOS gives a program the whole
-  // processor).
-  virtual bool SharesProcessor() { return false; }
+  // False on a machine that gives the program the whole processor, as DOS
+  // does.
+  virtual bool SharesProcessor() = 0;
 };
 
 }  // namespace dovian::platform

@@ -168,7 +168,7 @@ TEST(WriteLogTest, OnlyTheHolderOfTheLockCutsTheLog) {
 TEST_F(ActivityLogTest, ALogInAMissingDirectoryWritesNothingAndLeavesTheError) {
   Log("+", "start", "C:\\NOWHERE\\OPUS.LOG");
   EXPECT_EQ(errors.Value(), dovian::platform::kPathNotFound);
-  EXPECT_EQ(files.CountCalls(FileOp::kCreate), 0);
+  EXPECT_EQ(files.CountCalls(FileOp::kCreateNew), 0);
   EXPECT_FALSE(files.Exists("C:\\NOWHERE\\OPUS.LOG"));
   EXPECT_EQ(files.OpenFiles(), 0);
   EXPECT_EQ(console.OutputText(), "");
@@ -183,10 +183,24 @@ TEST_F(ActivityLogTest, ALogThatCannotBeOpenedForWritingIsLeftAlone) {
 }
 
 TEST_F(ActivityLogTest, AMissingLogThatCannotBeCreatedLeavesTheCreateError) {
-  files.FailNth(FileOp::kCreate, kLog, 1, dovian::platform::kTooManyOpenFiles);
+  files.FailNth(FileOp::kCreateNew, kLog, 1, dovian::platform::kTooManyOpenFiles);
   Log("+", "start");
   EXPECT_EQ(errors.Value(), dovian::platform::kTooManyOpenFiles);
   EXPECT_FALSE(files.Exists(kLog));
+}
+
+// Two doors of one board that both find the shared log missing: the other
+// one makes it in the moment between this door's look and its own create.
+// The other door's line stays, and this door's line goes after it.
+TEST_F(ActivityLogTest, ALogAnotherDoorMadeInTheMomentBetweenKeepsItsLineAndGetsThisOneAfterIt) {
+  clock.SetStart({1991, 4, 5, 9, 3, 7});
+  files.CreatedElsewhereBeforeCreateNew(kLog, "+ 05 Apr  9:03:06 OTHER: start.\r\n");
+  Log("+", "TEMBREL John Doe: start.");
+  EXPECT_EQ(errors.Value(), 0);
+  EXPECT_EQ(files.Text(kLog),
+            "+ 05 Apr  9:03:06 OTHER: start.\r\n+ 05 Apr  9:03:07 TEMBREL John Doe: start.\r\n");
+  EXPECT_EQ(files.CountCalls(FileOp::kCreateNew, kLog), 1);
+  EXPECT_EQ(files.OpenFiles(), 0);
 }
 
 TEST_F(ActivityLogTest, AFailingWriteStillClosesTheLog) {

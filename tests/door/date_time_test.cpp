@@ -453,6 +453,7 @@ class FixedClock final : public platform::Timer {
   void Idle() override {}
   void SleepMillis(std::uint32_t) override {}
   platform::LocalTime Now() override { return now_; }
+  bool SharesProcessor() override { return false; }
 
  private:
   platform::LocalTime now_;

@@ -29,6 +29,7 @@ std::uint16_t ErrorOf(FileOp op) {
     case FileOp::kOpenRead:
     case FileOp::kOpenWrite:
     case FileOp::kCreate:
+    case FileOp::kCreateNew:
     case FileOp::kSize:
       return 5;  // access denied
     case FileOp::kRead:

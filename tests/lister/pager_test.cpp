@@ -132,19 +132,12 @@ TEST_F(PagerRunTest, NoKeyAtTheMorePromptEndsTheRunWithTheCarrierExitCode) {
 }
 
 TEST_F(PagerRunTest, AHangUpAtTheMorePromptEndsTheRunWithTheCarrierExitCode) {
-  // A first run finds the moment the prompt has gone out.
-  sim::Nanos promptSent{};
-  {
-    WholeRun dry;
-    dry.PutEntries(20);
-    dry.Start();
-    promptSent = dry.m.fossil.CallsOf(sim::FossilFunction::kTransmitNoWait).back().at;
-  }
   PutEntries(20);
-  Line().SetCarrierAt(promptSent + 1s, false);
+  Line().HangUpWhen(MorePrompt(19), 1s);
   const sim::RunResult r = Start();
   EXPECT_EQ(r.status, 8);
   EXPECT_TRUE(LineText().ends_with(MorePrompt(19)));
+  const sim::Nanos promptSent = m.fossil.CallsOf(sim::FossilFunction::kTransmitNoWait).back().at;
   EXPECT_LT(m.clock.Elapsed(), promptSent + 2s);
   EXPECT_EQ(Log(), std::vector<std::string>{"+ TEMBREL John Doe: start."});
 }
@@ -177,17 +170,11 @@ TEST_F(PagerRunTest, ATimeOutAtPressEnterEndsTheRunWith193AtTheLastLineEnd) {
 }
 
 TEST_F(PagerRunTest, AHangUpAtPressEnterEndsTheWaitAndTheRun) {
-  sim::Nanos waiting{};
-  {
-    WholeRun dry;
-    dry.PutEntries(1);
-    dry.Start();
-    waiting = dry.m.fossil.CallsOf(sim::FossilFunction::kTransmitNoWait).back().at;
-  }
   PutEntries(1);
-  Line().SetCarrierAt(waiting + 1s, false);
+  Line().HangUpWhen("Press Enter", 1s);
   const sim::RunResult r = Start();
   EXPECT_EQ(r.status, 192);
+  const sim::Nanos waiting = m.fossil.CallsOf(sim::FossilFunction::kTransmitNoWait).back().at;
   EXPECT_LT(m.clock.Elapsed(), waiting + 2s);
   EXPECT_TRUE(LineText().ends_with("Press Enter"));
 }

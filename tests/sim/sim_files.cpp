@@ -300,7 +300,10 @@ std::uint16_t SimFileSystem::Open(FileOp op, const std::string& name,
     return Record(op, canonical, kPathNotFound);
   }
   auto it = files_.find(canonical);
-  if (op == FileOp::kCreate) {
+  if (op == FileOp::kCreateNew && it != files_.end()) {
+    return Record(op, canonical, dovian::platform::kFileExists);
+  }
+  if (op == FileOp::kCreate || op == FileOp::kCreateNew) {
     if (it == files_.end()) {
       it = files_.emplace(canonical, std::make_shared<Node>()).first;
     } else if (it->second->readOnly) {
@@ -337,6 +340,20 @@ std::uint16_t SimFileSystem::OpenAppend(const std::string& name,
 std::uint16_t SimFileSystem::Create(const std::string& name,
                                     std::unique_ptr<dovian::platform::File>& file) {
   return Open(FileOp::kCreate, name, file);
+}
+
+std::uint16_t SimFileSystem::CreateNew(const std::string& name,
+                                       std::unique_ptr<dovian::platform::File>& file) {
+  if (const auto it = createdElsewhere_.find(Canonical(name)); it != createdElsewhere_.end()) {
+    PutFile(it->first, it->second);
+    createdElsewhere_.erase(it);
+  }
+  return Open(FileOp::kCreateNew, name, file, true);
+}
+
+void SimFileSystem::CreatedElsewhereBeforeCreateNew(std::string_view name,
+                                                    std::string_view contents) {
+  createdElsewhere_[Canonical(name)] = std::string(contents);
 }
 
 }  // namespace sim

@@ -33,6 +33,7 @@ enum class FileOp : std::uint8_t {
   kOpenRead,
   kOpenWrite,  // an existing file, for writing at its start or for appending
   kCreate,
+  kCreateNew,  // made only when it does not exist yet
   kRead,
   kWrite,
   kSeek,
@@ -61,6 +62,10 @@ class SimFileSystem final : public dovian::platform::FileSystem {
                            std::unique_ptr<dovian::platform::File>& file) override;
   std::uint16_t Create(const std::string& name,
                        std::unique_ptr<dovian::platform::File>& file) override;
+  // kFileExists when the file is there; otherwise as Create, open for
+  // appending.
+  std::uint16_t CreateNew(const std::string& name,
+                          std::unique_ptr<dovian::platform::File>& file) override;
 
   // --- Setting the disk up.
 
@@ -114,6 +119,10 @@ class SimFileSystem final : public dovian::platform::FileSystem {
   // answers 101, as a disk that fails in the middle of a write does; the
   // disk works again for the writes after it.
   void FailNextWritePartWay(std::string_view name, std::size_t bytes);
+  // Another program makes `name` with `contents` in the moment before the
+  // next CreateNew of it: the race of two doors that both found their
+  // shared log missing. That CreateNew then finds the file there.
+  void CreatedElsewhereBeforeCreateNew(std::string_view name, std::string_view contents);
 
  private:
   class SimFile;
@@ -146,6 +155,7 @@ class SimFileSystem final : public dovian::platform::FileSystem {
   std::vector<FileCall> calls_;
   std::optional<std::uint64_t> spaceLeft_;
   std::map<std::string, std::size_t> partWay_;
+  std::map<std::string, std::string> createdElsewhere_;
   int openFiles_ = 0;
 };
 

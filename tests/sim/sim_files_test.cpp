@@ -131,6 +131,23 @@ TEST_F(SimFilesTest, FaultsOnAnyFileAndFromTheNthOn) {
   EXPECT_EQ(files.OpenFiles(), 0);  // the handle is freed in any case
 }
 
+TEST_F(SimFilesTest, CreateNewMakesOnlyAMissingFileAndAnotherProgramCanMakeItFirst) {
+  EXPECT_EQ(files.CreateNew("C:\\OPUS\\USER.DAT", file), dovian::platform::kFileExists);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(files.Text("C:\\OPUS\\USER.DAT"), "abcdefgh");
+
+  ASSERT_EQ(files.CreateNew("C:\\OPUS\\NEW.LOG", file), 0);
+  EXPECT_EQ(Write(*file, "one"), 0);
+  EXPECT_EQ(file->Close(), 0);
+  EXPECT_EQ(files.Text("C:\\OPUS\\NEW.LOG"), "one");
+
+  files.CreatedElsewhereBeforeCreateNew("c:\\opus\\other.log", "theirs");
+  EXPECT_FALSE(files.Exists("C:\\OPUS\\OTHER.LOG")) << "made only at the next CreateNew";
+  EXPECT_EQ(files.CreateNew("C:\\OPUS\\OTHER.LOG", file), dovian::platform::kFileExists);
+  EXPECT_EQ(files.Text("C:\\OPUS\\OTHER.LOG"), "theirs");
+  EXPECT_EQ(files.CountCalls(FileOp::kCreateNew), 3);
+}
+
 TEST_F(SimFilesTest, FullDiskWritesWhatFitsAndAnswers101) {
   files.DiskFullAfter(5);
   ASSERT_EQ(files.OpenWrite("C:\\OPUS\\USER.DAT", file), 0);

@@ -50,6 +50,11 @@ void SimPort::When(std::string_view text, std::string_view reply, Nanos after) {
   MatchReplies(0);
 }
 
+void SimPort::HangUpWhen(std::string_view text, Nanos after) {
+  rules_.push_back({std::string(text), {}, after, true});
+  MatchReplies(0);
+}
+
 void SimPort::SetOutputBuffer(std::size_t capacity, std::uint32_t bytesPerSecond) {
   Update();
   capacity_ = capacity;
@@ -112,7 +117,11 @@ void SimPort::MatchReplies(std::size_t tail) {
     const auto found = std::search(from, line_.end(), rule.text.begin(), rule.text.end());
     if (found == line_.end() && !rule.text.empty()) return;
     matchFrom_ = static_cast<std::size_t>(found - line_.begin()) + rule.text.size();
-    CallerSends(rule.reply, clock_.Elapsed() + rule.after);
+    if (rule.hangUp) {
+      SetCarrierAt(clock_.Elapsed() + rule.after, false);
+    } else {
+      CallerSends(rule.reply, clock_.Elapsed() + rule.after);
+    }
     ++nextRule_;
     tail = 0;  // the next rule may match anywhere after this match
   }

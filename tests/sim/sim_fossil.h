@@ -60,6 +60,11 @@ class SimPort {
   // sends `reply`, `after` later. Replies are taken in the order scripted;
   // each waits for the one before it to have matched.
   void When(std::string_view text, std::string_view reply, Nanos after = Nanos{0});
+  // Once the bytes sent since the last match contain `text`, the caller
+  // hangs up `after` later: the carrier drops. Taken in turn with the
+  // replies of When, so "answer the date, then hang up at the prompt" is
+  // two lines of script.
+  void HangUpWhen(std::string_view text, Nanos after = Nanos{0});
   // A slow line: the output buffer holds at most `capacity` bytes (0 for no
   // limit) and drains `bytesPerSecond` (0 drains at once).
   void SetOutputBuffer(std::size_t capacity, std::uint32_t bytesPerSecond);
@@ -111,6 +116,7 @@ class SimPort {
     std::string text;
     std::string reply;
     Nanos after;
+    bool hangUp = false;  // drop the carrier instead of replying
   };
 
   // Brings the line up to the present: carrier changes, arrivals, draining.

@@ -78,6 +78,24 @@ TEST_F(SimFossilTest, ReactiveScriptAnswersEachTextInTurn) {
   EXPECT_EQ(port.LineText(), "Your Name? Last Name? ");
 }
 
+TEST_F(SimFossilTest, TheCallerHangsUpOnceTheTextHasBeenSentAfterTheRepliesBeforeIt) {
+  SimPort& port = fossil.Port(0);
+  port.SetCarrier(true);
+  port.When("Name? ", "John\r");
+  port.HangUpWhen("More? ", 1s);
+
+  Send("More? Name? ");  // the hang-up waits for the reply's text first
+  EXPECT_EQ(Receive(5), "John\r");
+  Send("Listing. More");
+  EXPECT_TRUE(Has(kStatusCarrier));
+  Send("? ");
+  clock.Advance(999ms);
+  EXPECT_TRUE(Has(kStatusCarrier));
+  clock.Advance(1ms);
+  EXPECT_FALSE(Has(kStatusCarrier));
+  EXPECT_EQ(port.RepliesLeft(), 0u);
+}
+
 TEST_F(SimFossilTest, CarrierDropsAfterTheKthByteOnScheduleAndOnDtrLow) {
   SimPort& port = fossil.Port(0);
   port.SetCarrier(true);

@@ -22,6 +22,9 @@ class SimTimer final : public dovian::platform::Timer {
   void SleepMillis(std::uint32_t millis) override;
   // The local date and time of the virtual clock.
   dovian::platform::LocalTime Now() override { return clock_.LocalNow(); }
+  // False, as on DOS, unless the test says the machine shares its processor.
+  bool SharesProcessor() override { return sharesProcessor_; }
+  void SetSharesProcessor(bool shares) { sharesProcessor_ = shares; }
 
   // The virtual time one tick read costs; default 500 ns, so that the
   // 65536 reads of the delay calibration stay within one 54.9 ms tick and
@@ -40,6 +43,7 @@ class SimTimer final : public dovian::platform::Timer {
  private:
   SimClock& clock_;
   Nanos tickReadCost_{500};
+  bool sharesProcessor_ = false;
   std::uint64_t tickReads_ = 0;
   std::uint64_t idleCalls_ = 0;
   std::uint64_t sleepCalls_ = 0;
