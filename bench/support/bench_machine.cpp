@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/platform/posix/files.h"
-#include "tests/sim/run_door.h"
+#include "tests/support/run_door.h"
 
 namespace bench {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "door/door.h"
-#include "tests/sim/run_door.h"
+#include "tests/support/run_door.h"
 #include "tests/sim/sim_machine.h"
 
 namespace {

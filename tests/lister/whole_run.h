@@ -13,7 +13,7 @@
 #include "door/date_time.h"
 #include "door/door.h"
 #include "lister/run_lister.h"
-#include "tests/sim/run_door.h"
+#include "tests/support/run_door.h"
 #include "tests/sim/sim_machine.h"
 #include "tools/boardkit/file_list.h"
 #include "tools/boardkit/prm_builder.h"

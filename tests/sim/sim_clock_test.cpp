@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "door/delay.h"
-#include "tests/sim/run_door.h"
+#include "tests/support/run_door.h"
 #include "tests/sim/sim_machine.h"
 #include "tests/sim/sim_timer.h"
 

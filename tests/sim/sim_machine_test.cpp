@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "tests/sim/run_door.h"
+#include "tests/support/run_door.h"
 
 namespace sim {
 namespace {

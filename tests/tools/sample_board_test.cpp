@@ -14,7 +14,7 @@
 
 #include "door/door.h"
 #include "lister/run_lister.h"
-#include "tests/sim/run_door.h"
+#include "tests/support/run_door.h"
 #include "tests/sim/sim_machine.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 #include "door/platform/code_location.h"
 
-#include "tests/sim/run_door.h"
+#include "tests/support/run_door.h"
 #include "tests/sim/sim_machine.h"
 
 namespace dovian::platform {

@@ -1,4 +1,6 @@
-// Whole runs of the library on the simulated machine.
+// Whole runs of the library on the simulated machine: the one place that
+// brings the library and the machine together, so that the machine itself
+// depends on the machine interfaces alone.
 #pragma once
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "tests/sim/run_door.h"
+#include "tests/support/run_door.h"
 
 namespace sim {
 
