@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "door/door.h"
-#include "tests/support/run_door.h"
 #include "tests/sim/sim_machine.h"
+#include "tests/support/run_door.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 
 #include "door/date_time.h"
 #include "lister/run_lister.h"
-#include "tests/support/run_door.h"
 #include "tests/sim/sim_machine.h"
+#include "tests/support/run_door.h"
 #include "tools/boardkit/file_list.h"
 #include "tools/boardkit/prm_builder.h"
 #include "tools/boardkit/user_files.h"

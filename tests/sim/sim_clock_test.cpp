@@ -5,9 +5,9 @@
 #include <chrono>
 
 #include "door/delay.h"
-#include "tests/support/run_door.h"
 #include "tests/sim/sim_machine.h"
 #include "tests/sim/sim_timer.h"
+#include "tests/support/run_door.h"
 
 namespace sim {
 namespace {

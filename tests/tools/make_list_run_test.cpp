@@ -19,8 +19,8 @@
 #include "lister/file_list_scan.h"
 #include "lister/lister_state.h"
 #include "tests/process/door_process.h"
-#include "tests/support/run_door.h"
 #include "tests/sim/sim_machine.h"
+#include "tests/support/run_door.h"
 #include "tools/make-list/entry_columns.h"
 #include "tools/make-list/make_list.h"
 

@@ -14,8 +14,8 @@
 
 #include "door/door.h"
 #include "lister/run_lister.h"
-#include "tests/support/run_door.h"
 #include "tests/sim/sim_machine.h"
+#include "tests/support/run_door.h"
 
 namespace {
 

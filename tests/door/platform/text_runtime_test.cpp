@@ -9,8 +9,8 @@
 #include <vector>
 #include "door/platform/code_location.h"
 
-#include "tests/support/run_door.h"
 #include "tests/sim/sim_machine.h"
+#include "tests/support/run_door.h"
 
 namespace dovian::platform {
 namespace {
