@@ -5,9 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "door/platform/posix/cp437.h"
-#include "door/platform/posix/descriptor_io.h"
-
 namespace dovian::platform::posix {
 namespace {
 
@@ -25,29 +22,15 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 
 class PosixConsole final : public Console {
  public:
-  PosixConsole(int outFd, bool showUtf8, ConsoleInput& input, PosixKeyboard& keyboard)
-      : outFd_(outFd),
-        outSocket_(IsSocket(outFd)),
-        showUtf8_(showUtf8),
-        input_(input),
-        keyboard_(keyboard) {}
+  PosixConsole(LocalScreen& screen, ConsoleInput& input, PosixKeyboard& keyboard)
+      : screen_(screen), input_(input), keyboard_(keyboard) {}
 
-  void Write(std::span<const std::uint8_t> bytes) override {
-    if (!showUtf8_) {
-      WriteAll(outFd_, bytes, outSocket_);
-      return;
-    }
-    // The whole piece is translated first and written once.
-    std::string shown;
-    shown.reserve(bytes.size() * 3);
-    for (const std::uint8_t b : bytes) AppendCp437AsUtf8(b, shown);
-    WriteAll(outFd_, Bytes(shown), outSocket_);
-  }
+  void Write(std::span<const std::uint8_t> bytes) override { screen_.Show(bytes); }
 
   std::size_t Read(std::span<std::uint8_t> buffer) override {
     if (buffer.empty() || input_.isLine()) return 0;
     if (input_.terminal()) return EditLine(buffer);
-    while (input_.bytes().empty() && !input_.ended()) input_.Wait(-1);
+    while (input_.bytes().empty() && !input_.ended()) WaitForKeys();
     const auto waiting = input_.bytes();
     const std::size_t count = std::min(waiting.size(), buffer.size());
     std::memcpy(buffer.data(), waiting.data(), count);
@@ -56,6 +39,13 @@ class PosixConsole final : public Console {
   }
 
  private:
+  // A wait for the sysop's keys is a wait of the door too: the screen gets
+  // what it holds first, and is looked after while the keys do not come.
+  void WaitForKeys() {
+    screen_.Push();
+    input_.Wait(screen_.Holding() ? kKeyPollMillis : -1);
+  }
+
   // One line typed at the terminal, as DOS's buffered console input gives
   // it: typed characters are echoed, Backspace takes the last one back, Enter
   // ends the line with CR LF. A full line takes no more characters, only
@@ -67,6 +57,7 @@ class PosixConsole final : public Console {
     for (;;) {
       while (!keyboard_.KeyWaiting()) {
         if (keyboard_.NoMoreKeys()) return n;
+        screen_.Push();
         input_.Wait(kKeyPollMillis);
       }
       const std::uint8_t c = keyboard_.TakeKey().character;
@@ -82,20 +73,17 @@ class PosixConsole final : public Console {
         return n;
       } else if (c >= 32 && n < room) {
         // Control keys and extended keys (character 0) are not text. The
-        // terminal's own bytes are echoed as typed: they are its encoding.
+        // terminal's own bytes are echoed as typed: they are its encoding,
+        // so they pass without the code page 437 translation.
         buffer[n++] = c;
-        WriteAll(outFd_, std::span<const std::uint8_t>(&c, 1), outSocket_);
+        screen_.ShowRaw(std::span<const std::uint8_t>(&c, 1));
       }
     }
   }
 
-  void Echo(std::string_view text) { WriteAll(outFd_, Bytes(text), outSocket_); }
+  void Echo(std::string_view text) { screen_.Show(Bytes(text)); }
 
-  int outFd_;
-  // Standard output stays what it was at start (a terminal, a pipe, or a
-  // socket under inetd), so its kind is asked once.
-  bool outSocket_;
-  bool showUtf8_;
+  LocalScreen& screen_;
   ConsoleInput& input_;
   PosixKeyboard& keyboard_;
 };
@@ -117,9 +105,9 @@ bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
   return false;
 }
 
-std::unique_ptr<Console> MakePosixConsole(int outFd, bool showUtf8, ConsoleInput& input,
+std::unique_ptr<Console> MakePosixConsole(LocalScreen& screen, ConsoleInput& input,
                                           PosixKeyboard& keyboard) {
-  return std::make_unique<PosixConsole>(outFd, showUtf8, input, keyboard);
+  return std::make_unique<PosixConsole>(screen, input, keyboard);
 }
 
 }  // namespace dovian::platform::posix

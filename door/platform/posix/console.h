@@ -1,18 +1,17 @@
 // The console: standard output for the door's local texts and standard
 // input for its local line reads.
 //
-// Output: when standard output is a terminal with a UTF-8 locale, bytes 128
-// to 255 are shown as their code page 437 characters; control codes and
-// escape sequences (the colours) pass unchanged; elsewhere every byte passes
-// unchanged. Input: on a terminal (raw mode) a small line editor with echo
-// (Backspace, Enter gives CR LF); otherwise the bytes that are there; 0 at
-// the end of the input, and always when standard input is the caller's line.
+// Output goes to the local screen (console_screen.h), which never holds the
+// door up and shows code page 437 on a UTF-8 terminal. Input: on a terminal (raw mode) a small line
+// editor with echo (Backspace, Enter gives CR LF); otherwise the bytes that are there; 0 at the end
+// of the input, and always when standard input is the caller's line.
 #pragma once
 
 #include <memory>
 
 #include "door/platform/console.h"
 #include "door/platform/posix/console_input.h"
+#include "door/platform/posix/console_screen.h"
 #include "door/platform/posix/keyboard.h"
 
 namespace dovian::platform::posix {
@@ -22,9 +21,8 @@ namespace dovian::platform::posix {
 // decides, as the C library would decide.
 bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang);
 
-// The console on `outFd` (standard output) and `input`; `showUtf8` turns the
-// code page 437 translation on.
-std::unique_ptr<Console> MakePosixConsole(int outFd, bool showUtf8, ConsoleInput& input,
+// The console writing to `screen` (standard output) and reading `input`.
+std::unique_ptr<Console> MakePosixConsole(LocalScreen& screen, ConsoleInput& input,
                                           PosixKeyboard& keyboard);
 
 }  // namespace dovian::platform::posix

@@ -1,10 +1,15 @@
 #include "door/platform/posix/descriptor_io.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "door/platform/posix/system_call.h"
 
@@ -20,7 +25,75 @@ TransferResult Classify(ssize_t n) {
   return {Transfer::kClosed, 0};
 }
 
+bool IsRegular(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The same pipe or terminal as `fd`, opened again without waiting; -1 when
+// that is not possible or would not be the same object. A pty master is
+// never opened again: that would make a new pty. A regular file never
+// blocks, so it needs none.
+int OpenPrivately(int fd) {
+  struct stat shared {};
+  if (::fstat(fd, &shared) != 0 || !(S_ISFIFO(shared.st_mode) || S_ISCHR(shared.st_mode))) {
+    return -1;
+  }
+  int ptyNumber = 0;
+  if (S_ISCHR(shared.st_mode) && ::ioctl(fd, TIOCGPTN, &ptyNumber) == 0) return -1;
+  const int flags = RetryOnEintr([&] { return ::fcntl(fd, F_GETFL); });
+  if (flags < 0) return -1;
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const int own = RetryOnEintr([&] {
+    return ::open(path.c_str(), (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  });
+  if (own < 0) return -1;
+  struct stat mine {};
+  if (::fstat(own, &mine) != 0 || mine.st_dev != shared.st_dev || mine.st_ino != shared.st_ino ||
+      mine.st_rdev != shared.st_rdev) {
+    ::close(own);
+    return -1;
+  }
+  return own;
+}
+
 }  // namespace
+
+SharedDescriptor::SharedDescriptor(int fd)
+    : fd_(fd), socket_(IsSocket(fd)), regular_(IsRegular(fd)), own_(OpenPrivately(fd)) {}
+
+SharedDescriptor::~SharedDescriptor() {
+  if (own_ >= 0) ::close(own_);
+}
+
+TransferResult SharedDescriptor::Read(std::span<std::uint8_t> into) {
+  if (socket_) {
+    return Classify(
+        RetryOnEintr([&] { return ::recv(fd_, into.data(), into.size(), MSG_DONTWAIT); }));
+  }
+  if (own_ >= 0) return ReadSome(own_, into);
+  if (regular_) return ReadSome(fd_, into);
+  const short events = PollOne(fd_, POLLIN, 0);
+  if ((events & POLLNVAL) != 0) return {Transfer::kClosed, 0};
+  if ((events & (POLLIN | POLLHUP | POLLERR)) == 0) return {Transfer::kWouldBlock, 0};
+  return ReadSome(fd_, into);
+}
+
+TransferResult SharedDescriptor::Write(std::span<const std::uint8_t> bytes) {
+  if (socket_) {
+    const ssize_t n = RetryOnEintr(
+        [&] { return ::send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL); });
+    if (n == 0) return {Transfer::kWouldBlock, 0};
+    return Classify(n);
+  }
+  if (own_ >= 0) return WriteSome(own_, bytes, false);
+  if (regular_) return WriteSome(fd_, bytes, false);
+  const short events = PollOne(fd_, POLLOUT, 0);
+  if ((events & (POLLERR | POLLHUP | POLLNVAL)) != 0) return {Transfer::kClosed, 0};
+  if ((events & POLLOUT) == 0) return {Transfer::kWouldBlock, 0};
+  // A pipe with room takes up to PIPE_BUF bytes without waiting.
+  return WriteSome(fd_, bytes.first(std::min<std::size_t>(bytes.size(), PIPE_BUF)), false);
+}
 
 TransferResult ReadSome(int fd, std::span<std::uint8_t> into) {
   return Classify(RetryOnEintr([&] { return ::read(fd, into.data(), into.size()); }));

@@ -34,6 +34,35 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes);
 // the kernel again on every write: the console echoes the caller's output
 // one character at a time.
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes, bool socket);
+// A descriptor the door shares with the board: the caller's line handed
+// down, or standard output. It is read and written without ever waiting and
+// without touching its flags, so the board gets it back exactly as it was,
+// even after a SIGKILL: a socket takes MSG_DONTWAIT on each call; a pipe or
+// terminal gets a private non-blocking open file of its own (the same pipe
+// or terminal opened again through /proc); a regular file never waits;
+// anything else is first asked with poll() whether a call would wait.
+class SharedDescriptor final {
+ public:
+  explicit SharedDescriptor(int fd);
+  ~SharedDescriptor();
+  SharedDescriptor(const SharedDescriptor&) = delete;
+  SharedDescriptor& operator=(const SharedDescriptor&) = delete;
+
+  // The board's descriptor, for poll().
+  int fd() const { return fd_; }
+  bool socket() const { return socket_; }
+  // One read of at most into.size() bytes (not empty); never waits.
+  TransferResult Read(std::span<std::uint8_t> into);
+  // One write of at most bytes.size() bytes (not empty); never waits.
+  TransferResult Write(std::span<const std::uint8_t> bytes);
+
+ private:
+  int fd_;
+  bool socket_;
+  bool regular_;
+  int own_ = -1;  // the private non-blocking open file, when there is one
+};
+
 // poll() of one descriptor; answers its revents, 0 on a time-out.
 short PollOne(int fd, short events, int timeoutMillis);
 // True when `fd` is a socket.

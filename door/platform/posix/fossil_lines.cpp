@@ -124,8 +124,9 @@ std::uint8_t FossilLines::ReceiveWaiting(Line& line) {
   for (;;) {
     if (const auto c = line.Receive()) return *c;
     if ((StatusWord(line) & kStatusCarrier) == 0) return 0;
-    const std::array<InputWatch*, 1> sources = {&line};
-    WaitForInput(sources, kReceivePollMillis);
+    std::array<InputWatch*, 2> sources = {&line, parts_.localScreen};
+    WaitForInput(std::span(sources.data(), parts_.localScreen != nullptr ? 2 : 1),
+                 kReceivePollMillis);
   }
 }
 
@@ -166,7 +167,15 @@ std::uint16_t FossilLines::Call(FossilFunction function, std::uint8_t argument,
       return 0;
     case FossilFunction::kLocalWrite:
       if (parts_.localScreen != nullptr) {
-        parts_.localScreen->Write(std::span<const std::uint8_t>(&argument, 1));
+        // With a carrier the screen only shows the caller's session; on the
+        // local line (no carrier) it is the caller's screen and misses
+        // nothing.
+        const std::span<const std::uint8_t> byte(&argument, 1);
+        if ((StatusWord(*line) & kStatusCarrier) != 0) {
+          parts_.localScreen->Echo(byte);
+        } else {
+          parts_.localScreen->Keep(byte);
+        }
       }
       return 0;
   }
@@ -180,13 +189,26 @@ bool FossilLines::InputBuffered() {
   return false;
 }
 
-void FossilLines::WatchDescriptors(std::vector<pollfd>& fds) {
+void FossilLines::Push() {
   for (const auto& [port, line] : ports_) {
-    if (line) line->WatchDescriptors(fds);
+    if (line) line->Push();
   }
 }
 
-std::unique_ptr<FossilLines> MakeFossilLines(const FossilConfig* config, Console* localScreen,
+void FossilLines::Watch(std::vector<pollfd>& fds, WaitKind kind) {
+  for (const auto& [port, line] : ports_) {
+    if (line) line->Watch(fds, kind);
+  }
+}
+
+void FossilLines::Seen(const pollfd& fd) {
+  // Each line picks out its own descriptors.
+  for (const auto& [port, line] : ports_) {
+    if (line) line->Seen(fd);
+  }
+}
+
+std::unique_ptr<FossilLines> MakeFossilLines(const FossilConfig* config, LocalScreen* localScreen,
                                              std::function<bool()> hungUp,
                                              std::function<void(const std::string&)> report) {
   FossilLines::Parts parts;

@@ -19,7 +19,9 @@
 //   0Bh transmit        AX 1: taken into the output buffer; 0: it is full
 //   0Fh flow control    the line's flow control
 //   10h break checks    nothing to check: there is no Ctrl-C flag here
-//   13h local write     the byte on the console, unless the console is the line
+//   13h local write     the byte on the local screen, unless the console is the
+//                       line; the echo of a line with a carrier may be dropped
+//                       when the screen has fallen far behind (console_screen.h)
 // A port with no driver ("none", or every port when the configuration is
 // malformed) answers 0 to everything. SIGHUP takes every carrier away.
 #pragma once
@@ -30,8 +32,8 @@
 #include <memory>
 #include <string>
 
-#include "door/platform/console.h"
 #include "door/platform/fossil_driver.h"
+#include "door/platform/posix/console_screen.h"
 #include "door/platform/posix/fossil_config.h"
 #include "door/platform/posix/input_watch.h"
 #include "door/platform/posix/line.h"
@@ -50,7 +52,7 @@ class FossilLines final : public FossilDriver, public InputWatch {
     // The line of every port not listed; null: no driver answers there.
     std::unique_ptr<Line> unlisted;
     // Where function 13h writes; null when the console is the line.
-    Console* localScreen = nullptr;
+    LocalScreen* localScreen = nullptr;
     // Whether the board has hung every line up (SIGHUP).
     std::function<bool()> hungUp;
     // Says why a line could not be opened (one line, no line end).
@@ -61,8 +63,11 @@ class FossilLines final : public FossilDriver, public InputWatch {
 
   std::uint16_t Call(FossilFunction function, std::uint8_t argument, std::uint16_t port) override;
 
+  // The door's waits look after every line (input_watch.h).
   bool InputBuffered() override;
-  void WatchDescriptors(std::vector<pollfd>& fds) override;
+  void Push() override;
+  void Watch(std::vector<pollfd>& fds, WaitKind kind) override;
+  void Seen(const pollfd& fd) override;
 
  private:
   Line* LineOf(std::uint16_t port);
@@ -87,7 +92,7 @@ class FossilLines final : public FossilDriver, public InputWatch {
 
 // The lines `config` describes, every unlisted port being the local line.
 // `config` null (a malformed FOSSIL value): no port answers.
-std::unique_ptr<FossilLines> MakeFossilLines(const FossilConfig* config, Console* localScreen,
+std::unique_ptr<FossilLines> MakeFossilLines(const FossilConfig* config, LocalScreen* localScreen,
                                              std::function<bool()> hungUp,
                                              std::function<void(const std::string&)> report);
 

@@ -1,6 +1,15 @@
-// Waiting for input from several places at once (the console keyboard and
-// the caller's lines), so that a door waiting for a key uses no processor
-// and still answers the key at once.
+// The door's waits on the real machine: the idle call, the millisecond
+// sleep and the driver's wait for a received byte. Each wait is the step's
+// one poll() over everything that can change while the door waits (the
+// caller's lines, the console keyboard, the screen, the board's SIGHUP), so
+// that between two waits nothing needs a system call to be looked at:
+//   - before it waits, every source hands its held output to the kernel
+//     (a line's queued bytes, the screen's echo), in one call each;
+//   - during the wait each source's descriptors are watched, and what the
+//     poll reports on them is told to the source (input has come, the peer
+//     has hung up, there is room for held output again);
+//   - a wait for input ends early once a source has input; a sleep lasts
+//     its whole time whatever is reported.
 #pragma once
 
 #include <poll.h>
@@ -10,18 +19,30 @@
 
 namespace dovian::platform::posix {
 
-// Something whose input can be waited for.
+enum class WaitKind {
+  kInput,  // ends early when input comes
+  kSleep,  // lasts its whole time
+};
+
+// Something the door's waits look after.
 class InputWatch {
  public:
   virtual ~InputWatch() = default;
-  // True when input is already waiting here; a wait then ends at once.
+  // True when input is already waiting here; a wait for input then ends.
   virtual bool InputBuffered() = 0;
-  // Adds the descriptors whose readiness means new input may have come.
-  virtual void WatchDescriptors(std::vector<pollfd>& fds) = 0;
+  // Hands held output to the kernel without waiting.
+  virtual void Push() {}
+  // Adds the descriptors to watch during a wait of `kind`, each with the
+  // events the source needs to hear of.
+  virtual void Watch(std::vector<pollfd>& fds, WaitKind kind) = 0;
+  // What the wait's poll reported on one of the descriptors Watch added.
+  virtual void Seen(const pollfd&) {}
 };
 
 // Waits at most `maxMillis` milliseconds, returning early when any of
-// `sources` has input waiting or one of their descriptors becomes ready.
+// `sources` has input waiting.
 void WaitForInput(std::span<InputWatch* const> sources, int maxMillis);
+// Sleeps `millis` milliseconds, looking after `sources` meanwhile.
+void SleepWatching(std::span<InputWatch* const> sources, int millis);
 
 }  // namespace dovian::platform::posix

@@ -31,7 +31,10 @@ class PosixKeyboard final : public Keyboard, public InputWatch {
   bool NoMoreKeys();
 
   bool InputBuffered() override { return KeyWaiting(); }
-  void WatchDescriptors(std::vector<pollfd>& fds) override { input_.WatchDescriptor(fds); }
+  // Keys matter only to a wait for input; a sleep does not watch for them.
+  void Watch(std::vector<pollfd>& fds, WaitKind kind) override {
+    if (kind == WaitKind::kInput) input_.WatchDescriptor(fds);
+  }
 
  private:
   void Decode();

@@ -3,13 +3,22 @@
 // this header knows a descriptor, an ioctl or a termios flag.
 //
 // State model of every line:
-//   Open (the driver's first initialise) takes the line over: descriptors
-//     are made non-blocking and a serial device is set raw, each with its
-//     earlier state recorded and put back on every way out of the process;
-//   the output is a bounded queue in user space, handed to the kernel as it
-//     accepts bytes (every status and transmit call pushes what it can);
+//   Open (the driver's first initialise) takes the line over: a terminal or
+//     serial device is set raw, with its earlier settings recorded and put
+//     back on every way out of the process; a descriptor the board handed
+//     down keeps its flags (it is moved without waiting call by call);
+//   the output is a bounded queue in user space. Transmitted bytes wait
+//     there and go to the kernel in runs: all that is queued in one call
+//     when the door next waits or sleeps (Push, from the waits of
+//     input_watch.h), and at once when the queue is full. Output empty
+//     means that queue is empty;
+//   the line learns of input and of a hang-up in the waits' poll (Watch and
+//     Seen): a status call between two waits answers what the last look
+//     found, without a system call, unless that look said input may wait
+//     (a serial line asks its device for DCD on every status call);
 //   a peer that hangs up (end of file, reset, broken pipe, hang-up) is a
-//     lost carrier, never a killed process;
+//     lost carrier, never a killed process; it is seen within the wait
+//     (one 10 ms step) in which it happens;
 //   lowering DTR hangs the line up: a descriptor line is shut down and
 //     closed, a serial line drops its DTR signal.
 #pragma once
@@ -36,18 +45,20 @@ struct LineStatus {
   bool outputRoom = true;   // a transmit would be taken now
 };
 
-// A line is also an input source for the idle wait: InputBuffered when a
-// received byte is waiting, its descriptors while it can still receive.
+// A line is also a source of the door's waits: InputBuffered when a
+// received byte is waiting, its descriptors while it can still receive or
+// still holds output.
 class Line : public InputWatch {
  public:
   // Takes the line over when the driver is first initialised on it; later
   // calls answer the first result. On failure `problem` says why.
   virtual bool Open(std::string& problem) = 0;
-  // Pushes queued output, takes waiting input, and reports.
+  // Reports; takes waiting input when the last look said some may wait.
   virtual LineStatus Status() = 0;
   // The next received byte, if one is waiting. Never waits.
   virtual std::optional<std::uint8_t> Receive() = 0;
-  // Queues `c` for sending; false when the output buffer is full.
+  // Queues `c` for sending; false when the output buffer is full and the
+  // kernel takes nothing of it now.
   virtual bool Transmit(std::uint8_t c) = 0;
   // Raises or lowers DTR.
   virtual void SetDtr(bool raised) = 0;

@@ -15,7 +15,7 @@ class LocalLine final : public Line {
   void PurgeInput() override {}
   void PurgeOutput() override {}
   bool InputBuffered() override { return false; }
-  void WatchDescriptors(std::vector<pollfd>&) override {}
+  void Watch(std::vector<pollfd>&, WaitKind) override {}
 };
 
 }  // namespace

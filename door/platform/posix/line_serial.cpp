@@ -171,8 +171,19 @@ class SerialLine final : public Line {
 
   bool InputBuffered() override { return !input_.empty(); }
 
-  void WatchDescriptors(std::vector<pollfd>& fds) override {
-    if (fd_ >= 0 && !ended_) fds.push_back(pollfd{fd_, POLLIN, 0});
+  // A serial line looks at its device on every status call (DCD needs an
+  // ioctl in any case), so a sleep need not watch it.
+  void Watch(std::vector<pollfd>& fds, WaitKind kind) override {
+    if (kind == WaitKind::kInput && fd_ >= 0 && !ended_) fds.push_back(pollfd{fd_, POLLIN, 0});
+  }
+
+  void Push() override {
+    while (!ended_ && !output_.empty()) {
+      const TransferResult sent = WriteSome(fd_, output_.Front(), false);
+      if (sent.state == Transfer::kClosed) return Ended();
+      if (sent.state == Transfer::kWouldBlock) return;
+      output_.Pop(sent.bytes);
+    }
   }
 
  private:
@@ -186,15 +197,6 @@ class SerialLine final : public Line {
   void Ended() {
     ended_ = true;
     output_.Clear();
-  }
-
-  void Push() {
-    while (!ended_ && !output_.empty()) {
-      const TransferResult sent = WriteSome(fd_, output_.Front(), false);
-      if (sent.state == Transfer::kClosed) return Ended();
-      if (sent.state == Transfer::kWouldBlock) return;
-      output_.Pop(sent.bytes);
-    }
   }
 
   void Pull() {

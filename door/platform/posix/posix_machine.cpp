@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "door/platform/posix/console.h"
 #include "door/platform/posix/console_input.h"
+#include "door/platform/posix/console_screen.h"
 #include "door/platform/posix/descriptor_io.h"
 #include "door/platform/posix/files.h"
 #include "door/platform/posix/fossil_config.h"
@@ -25,6 +27,9 @@ namespace {
 constexpr int kStdin = 0;
 constexpr int kStdout = 1;
 constexpr int kStderr = 2;
+
+// How long the end of the run waits for a stalled screen.
+constexpr std::chrono::milliseconds kScreenFlushLimit{1000};
 
 // One line on stderr: the sysop's console even when standard output is the
 // caller's line.
@@ -56,13 +61,17 @@ class RealMachine final : public PosixMachine {
         rawTerminal_((InstallSignalHandling(), EnterRawMode(kStdin) >= 0)),
         input_(kStdin, rawTerminal_, consoleIsLine_),
         keyboard_(input_),
-        console_(MakePosixConsole(kStdout, ShowsUtf8(), input_, keyboard_)),
-        fossil_(MakeFossilLines(config_ ? &*config_ : nullptr,
-                                consoleIsLine_ ? nullptr : console_.get(), HangUpSignalled,
-                                Report)),
-        timer_(MakePosixTimer({&keyboard_, fossil_.get()})),
+        screen_(kStdout, ShowsUtf8()),
+        console_(MakePosixConsole(screen_, input_, keyboard_)),
+        fossil_(MakeFossilLines(
+            config_ ? &*config_ : nullptr, consoleIsLine_ ? nullptr : &screen_,
+            [this] { return hangUp_.Signalled(); }, Report)),
+        timer_(MakePosixTimer({&keyboard_, &screen_, &hangUp_, fossil_.get()})),
         files_(MakePosixFileSystem()),
-        process_(MakePosixProcess()),
+        process_(MakePosixProcess([this] {
+          fossil_->Push();
+          screen_.Flush(kScreenFlushLimit);
+        })),
         machine_{*fossil_, keyboard_, *timer_, *files_, *console_, *process_} {}
 
   ~RealMachine() override { RestoreAll(); }
@@ -84,6 +93,9 @@ class RealMachine final : public PosixMachine {
   bool rawTerminal_;
   ConsoleInput input_;
   PosixKeyboard keyboard_;
+  LocalScreen screen_;
+  // After the signal handling is installed (SIGHUP is blocked by then).
+  HangUpWatch hangUp_;
   std::unique_ptr<Console> console_;
   std::unique_ptr<FossilLines> fossil_;
   std::unique_ptr<Timer> timer_;

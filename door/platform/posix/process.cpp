@@ -1,6 +1,7 @@
 #include "door/platform/posix/process.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "door/platform/posix/restore_record.h"
 
@@ -9,16 +10,22 @@ namespace {
 
 class PosixProcess final : public Process {
  public:
+  explicit PosixProcess(std::function<void()> beforeExit) : beforeExit_(std::move(beforeExit)) {}
+
   [[noreturn]] void Exit(int status) override {
+    if (beforeExit_) beforeExit_();
     RestoreAll();
     std::exit(status);
   }
+
+ private:
+  std::function<void()> beforeExit_;
 };
 
 }  // namespace
 
-std::unique_ptr<Process> MakePosixProcess() {
-  return std::make_unique<PosixProcess>();
+std::unique_ptr<Process> MakePosixProcess(std::function<void()> beforeExit) {
+  return std::make_unique<PosixProcess>(std::move(beforeExit));
 }
 
 }  // namespace dovian::platform::posix

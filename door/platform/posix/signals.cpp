@@ -1,6 +1,7 @@
 #include "door/platform/posix/signals.h"
 
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -57,11 +58,34 @@ void InstallSignalHandling() {
   std::atexit(RestoreAtExit);
 }
 
-bool HangUpSignalled() {
+HangUpWatch::HangUpWatch() {
+  sigset_t hangUp;
+  sigemptyset(&hangUp);
+  sigaddset(&hangUp, SIGHUP);
+  fd_ = ::signalfd(-1, &hangUp, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
+HangUpWatch::~HangUpWatch() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool HangUpWatch::Signalled() {
+  if (signalled_ || fd_ >= 0) return signalled_;
+  // Without a signalfd each look asks for the pending signal.
   sigset_t pending;
   sigemptyset(&pending);
-  if (::sigpending(&pending) != 0) return false;
-  return sigismember(&pending, SIGHUP) == 1;
+  signalled_ = ::sigpending(&pending) == 0 && sigismember(&pending, SIGHUP) == 1;
+  return signalled_;
+}
+
+void HangUpWatch::Watch(std::vector<pollfd>& fds, WaitKind) {
+  if (fd_ >= 0 && !signalled_) fds.push_back(pollfd{fd_, POLLIN, 0});
+}
+
+void HangUpWatch::Seen(const pollfd& fd) {
+  // The signal stays pending (it is not read): a second watch, or a look
+  // at the pending set, still finds it.
+  if ((fd.revents & POLLIN) != 0) signalled_ = true;
 }
 
 }  // namespace dovian::platform::posix

@@ -4,8 +4,6 @@
 
 #include <utility>
 
-#include "door/platform/posix/system_call.h"
-
 namespace dovian::platform::posix {
 namespace {
 
@@ -22,10 +20,9 @@ class PosixTimer final : public Timer {
   void Idle() override { WaitForInput(sources_, kIdleMillis); }
 
   void SleepMillis(std::uint32_t millis) override {
-    timespec left{static_cast<time_t>(millis / 1000), static_cast<long>(millis % 1000) * 1000000L};
-    // nanosleep leaves the time still to sleep in `left` when a signal cuts
-    // it short, so the retry sleeps only the rest.
-    RetryOnEintr([&] { return ::nanosleep(&left, &left); });
+    // The sleep is the step's one wait: the lines and the screen get what
+    // they hold first, and the poll that sleeps notes a hang-up meanwhile.
+    SleepWatching(sources_, static_cast<int>(millis));
   }
 
   // Other programs run beside the door, and the sleep keeps its time.

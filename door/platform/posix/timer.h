@@ -1,5 +1,6 @@
 // Time on the real machine: the BIOS tick counted from the monotonic clock,
-// the idle call as a short wait for input, real sleep, the local clock.
+// the idle call as a short wait for input, real sleep (both the waits of
+// input_watch.h), the local clock.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,8 @@ std::uint16_t TicksAt(std::uint64_t seconds, std::uint64_t nanos);
 inline constexpr int kIdleMillis = 10;
 
 // A timer whose Idle waits at most kIdleMillis and returns as soon as one of
-// `sources` (the keyboard, the lines) has input.
+// `sources` (the keyboard, the lines) has input, and whose sleep looks after
+// `sources` while it sleeps (input_watch.h).
 std::unique_ptr<Timer> MakePosixTimer(std::vector<InputWatch*> sources);
 
 }  // namespace dovian::platform::posix

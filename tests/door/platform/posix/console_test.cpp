@@ -58,7 +58,8 @@ class ConsoleOutput : public ::testing::Test {
   std::string Shown(bool utf8, std::string_view bytes) {
     ConsoleInput input(fds_[0], false, true);
     PosixKeyboard keyboard(input);
-    auto console = MakePosixConsole(fds_[1], utf8, input, keyboard);
+    LocalScreen screen(fds_[1], utf8);
+    auto console = MakePosixConsole(screen, input, keyboard);
     console->Write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     std::string got(256, '\0');
     got.resize(static_cast<std::size_t>(::read(fds_[0], got.data(), got.size())));
@@ -78,7 +79,8 @@ TEST_F(ConsoleOutput, OtherwiseBytesPassUnchanged) {
 TEST_F(ConsoleOutput, StandardInputThatIsTheLineReadsAsTheEnd) {
   ConsoleInput input(fds_[0], false, true);
   PosixKeyboard keyboard(input);
-  auto console = MakePosixConsole(fds_[1], false, input, keyboard);
+  LocalScreen screen(fds_[1], false);
+  auto console = MakePosixConsole(screen, input, keyboard);
   ASSERT_EQ(::write(fds_[1], "x", 1), 1);
   std::uint8_t buffer[16];
   EXPECT_EQ(console->Read(buffer), 0U);

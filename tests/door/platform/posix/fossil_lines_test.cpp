@@ -2,10 +2,12 @@
 // the FOSSIL variable describes.
 #include "door/platform/posix/fossil_lines.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -14,17 +16,29 @@ namespace {
 
 using F = FossilFunction;
 
-class ScreenConsole final : public Console {
- public:
-  void Write(std::span<const std::uint8_t> bytes) override {
-    shown.insert(shown.end(), bytes.begin(), bytes.end());
+// The local screen on a pipe whose other end the test reads.
+struct ScreenPipe {
+  ScreenPipe() {
+    if (::pipe2(fds, O_NONBLOCK) != 0) fds[0] = fds[1] = -1;
   }
-  std::size_t Read(std::span<std::uint8_t>) override { return 0; }
-  std::string shown;
+  ~ScreenPipe() {
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
+  int fds[2] = {-1, -1};
 };
 
 class PosixFossilDriver : public ::testing::Test {
  protected:
+  // What the screen has shown once the door waits.
+  std::string Shown() {
+    screen_.Push();
+    std::string got(4096, '\0');
+    const ssize_t n = ::read(pipe_.fds[0], got.data(), got.size());
+    got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return got;
+  }
+
   std::unique_ptr<FossilLines> Make(const char* value, bool withScreen = true) {
     FossilConfig config;
     std::string problem;
@@ -34,7 +48,8 @@ class PosixFossilDriver : public ::testing::Test {
         [this](const std::string& text) { reports_.push_back(text); });
   }
 
-  ScreenConsole screen_;
+  ScreenPipe pipe_;
+  LocalScreen screen_{pipe_.fds[1], false};
   bool hungUp_ = false;
   std::vector<std::string> reports_;
 };
@@ -49,7 +64,7 @@ TEST_F(PosixFossilDriver, UnlistedPortIsTheLocalLine) {
   EXPECT_EQ(driver->Call(F::kReceiveWait, 0, 0), 0) << "nothing can come: no wait";
   driver->Call(F::kLocalWrite, 'h', 0);
   driver->Call(F::kLocalWrite, 0xC9, 0);
-  EXPECT_EQ(screen_.shown, "h\xC9");
+  EXPECT_EQ(Shown(), "h\xC9");
 }
 
 TEST_F(PosixFossilDriver, UnsetVariableMakesEveryPortLocal) {
@@ -97,7 +112,7 @@ TEST_F(PosixFossilDriver, NoneAnswersNothing) {
   EXPECT_NE(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
   EXPECT_EQ(driver->Call(F::kStatus, 0, 0), 0);
   driver->Call(F::kLocalWrite, 'x', 0);
-  EXPECT_EQ(screen_.shown, "");
+  EXPECT_EQ(Shown(), "");
 }
 
 TEST_F(PosixFossilDriver, MalformedVariableLeavesNoPortAnswering) {
@@ -111,7 +126,7 @@ TEST_F(PosixFossilDriver, MalformedVariableLeavesNoPortAnswering) {
 TEST_F(PosixFossilDriver, ConsoleThatIsTheLineShowsNoLocalEcho) {
   auto driver = Make("", false);
   driver->Call(F::kLocalWrite, 'x', 0);
-  EXPECT_EQ(screen_.shown, "");
+  EXPECT_EQ(Shown(), "");
 }
 
 TEST_F(PosixFossilDriver, LineThatCannotOpenIsReportedOnce) {
@@ -136,11 +151,16 @@ TEST_F(PosixFossilDriver, DescriptorLineHasACarrierUntilTheBoardHangsUp) {
   EXPECT_NE(driver->Call(F::kStatus, 0, 0) & kStatusCarrier, 0);
   EXPECT_EQ(driver->Call(F::kTransmitNoWait, 'o', 0), 1);
   EXPECT_EQ(driver->Call(F::kTransmitNoWait, 'k', 0), 1);
+  // The bytes wait for the rest of their run until the door waits.
+  EXPECT_EQ(driver->Call(F::kStatus, 0, 0) & kStatusOutputEmpty, 0);
+  const std::array<InputWatch*, 1> sources = {driver.get()};
+  SleepWatching(sources, 0);
   EXPECT_NE(driver->Call(F::kStatus, 0, 0) & kStatusOutputEmpty, 0);
   char got[2] = {};
   ASSERT_EQ(::read(fds[1], got, 2), 2);
   EXPECT_EQ(std::string(got, 2), "ok");
   ASSERT_EQ(::write(fds[1], "y", 1), 1);
+  SleepWatching(sources, 0);
   EXPECT_NE(driver->Call(F::kStatus, 0, 0) & kStatusInputReady, 0);
   EXPECT_EQ(driver->Call(F::kReceiveWait, 0, 0), 'y');
   // SIGHUP from the board takes the carrier of every line away.

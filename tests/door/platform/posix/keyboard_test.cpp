@@ -83,7 +83,9 @@ TEST_F(PipedKeyboard, StandardInputThatIsTheLineGivesNoKey) {
 TEST_F(PipedKeyboard, ConsoleReadsGiveTheBytesThenTheEnd) {
   ConsoleInput input(fds_[0], false, false);
   PosixKeyboard keyboard(input);
-  auto console = MakePosixConsole(fds_[1], false, input, keyboard);
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  LocalScreen screen(nowhere, false);
+  auto console = MakePosixConsole(screen, input, keyboard);
   Write(fds_[1], "k");
   ASSERT_TRUE(keyboard.KeyWaiting());  // the keyboard has taken the byte from the kernel
   Write(fds_[1], "line\r\n");
@@ -95,6 +97,7 @@ TEST_F(PipedKeyboard, ConsoleReadsGiveTheBytesThenTheEnd) {
   // The key already decoded stays a key; the rest is the console's.
   EXPECT_EQ(got, "line\r\n");
   EXPECT_THAT(keyboard.TakeKey(), IsKey('k', 0));
+  ::close(nowhere);
 }
 
 // A terminal: the test holds the pty's master side, the keyboard its slave.
@@ -161,7 +164,8 @@ TEST_F(TerminalKeyboard, SequenceSplitWithinTheGapIsStillOneKey) {
 TEST_F(TerminalKeyboard, ConsoleLineEditorEchoesAndTakesBackspace) {
   ConsoleInput input(slave_, true, false);
   PosixKeyboard keyboard(input);
-  auto console = MakePosixConsole(slave_, false, input, keyboard);
+  LocalScreen screen(slave_, false);
+  auto console = MakePosixConsole(screen, input, keyboard);
   Write(master_,
         "ab\x7f"
         "c\x1b[D\r");

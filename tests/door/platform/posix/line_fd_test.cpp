@@ -8,9 +8,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
+#include <chrono>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "door/platform/posix/input_watch.h"
 #include "door/platform/posix/telnet_filter.h"
 
 namespace dovian::platform::posix {
@@ -56,6 +61,12 @@ class SocketLine : public ::testing::Test {
     for (const char c : text) ASSERT_TRUE(line_->Transmit(static_cast<std::uint8_t>(c)));
   }
 
+  // The door waits: a step of `millis`, the line looked after meanwhile.
+  void Step(int millis = 0) {
+    const std::array<InputWatch*, 1> sources = {line_.get()};
+    SleepWatching(sources, millis);
+  }
+
   int door_ = -1;
   int caller_ = -1;
   std::unique_ptr<Line> line_;
@@ -72,10 +83,14 @@ TEST_F(SocketLine, CarrierIsPresentWhileTheCallerIsThere) {
 TEST_F(SocketLine, BytesGoBothWaysUnchanged) {
   OpenLine(false);
   Send("Hi\xff\r\n");
+  // The bytes wait for the rest of their run until the door waits.
+  EXPECT_FALSE(line_->Status().outputEmpty);
+  Step();
   EXPECT_TRUE(line_->Status().outputEmpty);
   const std::vector<std::uint8_t> expected = {'H', 'i', 0xFF, '\r', '\n'};
   EXPECT_EQ(CallerReads(), expected);
   CallerSends({'y', 0xFF, '\r', 0});
+  Step();
   ASSERT_TRUE(line_->Status().inputReady);
   std::vector<std::uint8_t> got;
   while (const auto c = line_->Receive()) got.push_back(*c);
@@ -86,6 +101,7 @@ TEST_F(SocketLine, CallerHangingUpIsALostCarrierForGood) {
   OpenLine(false);
   ::close(caller_);
   caller_ = -1;
+  Step();
   EXPECT_FALSE(line_->Status().carrier);
   // Sending into a line whose peer is gone neither kills the process nor
   // stalls the door: the byte is taken and thrown away.
@@ -98,8 +114,12 @@ TEST_F(SocketLine, CallerHangingUpIsALostCarrierForGood) {
 TEST_F(SocketLine, WriteToAResetPeerIsALostCarrier) {
   OpenLine(false);
   ::shutdown(caller_, SHUT_RD);
-  // The caller reads no more; the door's write fails with EPIPE.
-  for (int i = 0; i < 10 && line_->Status().carrier; ++i) line_->Transmit('x');
+  // The caller reads no more; the door's write fails with EPIPE when the
+  // run goes to the kernel.
+  for (int i = 0; i < 10 && line_->Status().carrier; ++i) {
+    line_->Transmit('x');
+    Step();
+  }
   EXPECT_FALSE(line_->Status().carrier);
 }
 
@@ -128,13 +148,13 @@ TEST_F(SocketLine, FullOutputBufferRefusesUntilTheKernelTakesMore) {
   EXPECT_FALSE(status.outputEmpty);
   EXPECT_FALSE(status.outputRoom);
   EXPECT_TRUE(status.carrier);
-  // The caller reads; the queue drains into the kernel as it accepts bytes.
+  // The caller reads; in the door's waits the queue drains into the kernel
+  // as it accepts bytes.
   std::size_t read = 0;
   while (read < taken) {
     const std::vector<std::uint8_t> got = CallerReads();
     read += got.size();
-    line_->Status();
-    if (got.empty()) ::poll(nullptr, 0, 1);
+    Step(got.empty() ? 1 : 0);
   }
   EXPECT_EQ(read, taken);
   EXPECT_TRUE(line_->Status().outputEmpty);
@@ -151,12 +171,81 @@ TEST_F(SocketLine, PurgedOutputIsNeverSent) {
   EXPECT_TRUE(line_->Status().outputEmpty);
 }
 
-TEST_F(SocketLine, DescriptorIsBlockingAgainWhenTheLineGoes) {
+// The board shares the descriptor's open file with the door: a door that
+// made it non-blocking and was then killed (SIGKILL restores nothing) left
+// the board a socket that fails its reads with EAGAIN. The line moves bytes
+// call by call without waiting instead, and never touches the flags.
+TEST_F(SocketLine, TheBoardsDescriptorKeepsItsFlagsWhileTheLineWorks) {
   const int before = ::fcntl(door_, F_GETFL);
   OpenLine(false);
-  EXPECT_NE(::fcntl(door_, F_GETFL) & O_NONBLOCK, 0);
+  Send("ok");
+  CallerSends({'y'});
+  Step();
+  EXPECT_EQ(line_->Receive(), std::optional<std::uint8_t>('y'));
+  EXPECT_EQ(line_->Receive(), std::nullopt) << "an empty line answers at once";
+  EXPECT_EQ(CallerReads(), (std::vector<std::uint8_t>{'o', 'k'}));
+  EXPECT_EQ(::fcntl(door_, F_GETFL), before);
   line_.reset();
   EXPECT_EQ(::fcntl(door_, F_GETFL), before);
+}
+
+TEST(DescriptorLine, StandardInputAndOutputPipesKeepTheirFlagsAndNeverWait) {
+  int in[2];
+  int out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  const int inBefore = ::fcntl(in[0], F_GETFL);
+  const int outBefore = ::fcntl(out[1], F_GETFL);
+  auto line = MakeDescriptorLine(in[0], out[1], false);
+  std::string problem;
+  ASSERT_TRUE(line->Open(problem)) << problem;
+  // Nothing to read, and an output pipe filled up: neither call waits.
+  EXPECT_EQ(line->Receive(), std::nullopt);
+  std::size_t taken = 0;
+  while (line->Transmit('z') && taken < 10'000'000U) ++taken;
+  EXPECT_LT(taken, 10'000'000U) << "the output never filled";
+  EXPECT_EQ(::fcntl(in[0], F_GETFL), inBefore);
+  EXPECT_EQ(::fcntl(out[1], F_GETFL), outBefore);
+  line.reset();
+  for (const int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+}
+
+// A run of bytes sent between two waits goes to the kernel in one call: on
+// a socket that keeps each call's bytes as one packet, the caller gets the
+// run as one packet.
+TEST(DescriptorLine, BytesSentBetweenTwoWaitsGoToTheKernelInOneCall) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  auto line = MakeDescriptorLine(fds[0], fds[0], false);
+  std::string problem;
+  ASSERT_TRUE(line->Open(problem)) << problem;
+  for (const char c : std::string_view("a whole line\r\n")) {
+    ASSERT_TRUE(line->Transmit(static_cast<std::uint8_t>(c)));
+  }
+  const std::array<InputWatch*, 1> sources = {line.get()};
+  SleepWatching(sources, 0);
+  char packet[64];
+  EXPECT_EQ(::recv(fds[1], packet, sizeof packet, MSG_DONTWAIT), 14);
+  EXPECT_EQ(::recv(fds[1], packet, sizeof packet, MSG_DONTWAIT), -1) << "a second packet";
+  line.reset();
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+// Between two waits the status answers what the last look found, without
+// asking the kernel; the wait that follows a hang-up sees it, also when it
+// is a plain 10 ms step of a sleep.
+TEST_F(SocketLine, AHangUpIsSeenByTheNextStep) {
+  OpenLine(false);
+  ASSERT_TRUE(line_->Status().carrier);
+  ::close(caller_);
+  caller_ = -1;
+  EXPECT_TRUE(line_->Status().carrier) << "looked at before the door waited";
+  const auto before = std::chrono::steady_clock::now();
+  Step(10);
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(10))
+      << "the step sleeps its whole time";
+  EXPECT_FALSE(line_->Status().carrier);
 }
 
 TEST(DescriptorLine, ClosedDescriptorDoesNotOpen) {
@@ -176,10 +265,11 @@ TEST_F(SocketLine, TelnetLineOffersItsOptionsAndFiltersBothWays) {
   EXPECT_EQ(CallerReads(), (std::vector<std::uint8_t>{kIac, telnet::kWill, telnet::kEcho, kIac,
                                                       telnet::kWill, telnet::kSuppressGoAhead}));
   Send("a\xff");
-  line_->Status();
+  Step();
   EXPECT_EQ(CallerReads(), (std::vector<std::uint8_t>{'a', 0xFF, 0xFF}));
   // The client's negotiation is answered, its Enter arrives as one CR.
   CallerSends({kIac, telnet::kDo, 24, 'y', '\r', '\n'});
+  Step();
   line_->Status();
   std::vector<std::uint8_t> got;
   while (const auto c = line_->Receive()) got.push_back(*c);

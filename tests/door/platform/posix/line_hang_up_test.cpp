@@ -4,9 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "door/platform/posix/input_watch.h"
 #include "door/platform/posix/line_fd.h"
 
 namespace dovian::platform::posix {
@@ -44,13 +46,16 @@ class CallerOnSocket : public ::testing::TestWithParam<bool> {
 
 // A caller who flooded the line and hung up used to keep the carrier up
 // until the door had read every byte still queued, a key every 10 ms:
-// half an hour for what a socket buffer holds. The carrier now drops the
-// moment the caller has closed the line, as DCD drops with the modem.
+// half an hour for what a socket buffer holds. The carrier now drops in the
+// door's next 10 ms step after the caller has closed the line, as DCD
+// drops with the modem.
 TEST_P(CallerOnSocket, ACallerWhoHangsUpWithAFloodStillQueuedIsGoneAtOnce) {
   Flood(std::size_t{1} << 20);
   ASSERT_TRUE(line_->Status().carrier);
   ::close(caller_);
   caller_ = -1;
+  const std::array<InputWatch*, 1> sources = {line_.get()};
+  SleepWatching(sources, 10);
   EXPECT_FALSE(line_->Status().carrier);
 }
 
