@@ -153,7 +153,7 @@ void TextRuntime::PutChar(TextDevice& device, std::uint8_t c) {
     return;
   }
   device.buffer[device.bufferPos++] = c;
-  if (device.bufferPos >= device.bufferSize) SetIoResult(device.transfer(device));
+  if (device.bufferPos >= device.bufferSize) SetIoResult(Run(device.transfer, device));
 }
 
 void TextRuntime::PutText(TextDevice& device, std::string_view text) {
@@ -171,7 +171,7 @@ void TextRuntime::PutText(TextDevice& device, std::string_view text) {
     std::memcpy(device.buffer.data() + device.bufferPos, text.data(), run);
     device.bufferPos = static_cast<std::uint32_t>(device.bufferPos + run);
     text.remove_prefix(run);
-    if (device.bufferPos >= device.bufferSize) SetIoResult(device.transfer(device));
+    if (device.bufferPos >= device.bufferSize) SetIoResult(Run(device.transfer, device));
   }
 }
 
@@ -197,7 +197,7 @@ void TextRuntime::SkipToLineEnd(TextDevice& device) {
 
 void TextRuntime::EndStatement(TextDevice& device, IoCheck check, CodeLocation where) {
   if (pending_ == 0 && device.flush && device.mode != kModeClosed) {
-    SetIoResult(device.flush(device));
+    SetIoResult(Run(device.flush, device));
   }
   if (check == IoCheck::kOn) CheckIo(where);
 }
@@ -499,10 +499,20 @@ void TextRuntime::CheckIo(CodeLocation where) {
   if (pending_ != 0) RunError(pending_, where);
 }
 
+std::uint16_t TextRuntime::Run(const DeviceProc& operation, TextDevice& device) {
+  const std::uint16_t result = operation(device);
+  if (&device == &output_) outputFailed_ = result != 0;
+  return result;
+}
+
 void TextRuntime::CloseQuietly(TextDevice& device) {
   if (device.mode == kModeClosed) return;
   pending_ = 0;
-  if (device.mode == kModeOutput && device.transfer) device.transfer(device);
+  // An output whose last write failed has consumed what it held, and a
+  // second try would only wait as long again for a line that has already
+  // said it is stuck (300 seconds for a caller who stopped reading).
+  const bool stuck = &device == &output_ && outputFailed_ && device.bufferPos == 0;
+  if (device.mode == kModeOutput && device.transfer && !stuck) device.transfer(device);
   if (device.close) device.close(device);
   device.mode = kModeClosed;
 }

@@ -188,6 +188,9 @@ class TextRuntime {
   void SkipToLineEnd(TextDevice& device);
   void EndStatement(TextDevice& device, IoCheck check, CodeLocation where);
   void CloseQuietly(TextDevice& device);
+  // Runs a transfer or flush of `device`, noting how the standard output's
+  // last one ended.
+  std::uint16_t Run(const DeviceProc& operation, TextDevice& device);
   using CreateCall = std::uint16_t (FileSystem::*)(const std::string&, std::unique_ptr<File>&);
   void CreateWith(CreateCall create, TextDevice& device, const std::string& name, IoCheck check,
                   CodeLocation where);
@@ -201,6 +204,7 @@ class TextRuntime {
   std::uint16_t pending_ = 0;
   std::uint16_t nextHandle_ = 5;  // DOS hands out 5 and up after the standard handles
   bool halting_ = false;
+  bool outputFailed_ = false;  // the standard output's last transfer or flush failed
   TextDevice input_;
   TextDevice output_;
 };

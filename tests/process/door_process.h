@@ -207,6 +207,11 @@ class Channel {
     return received_.substr(cursor_);
   }
 
+  // Stops reading, as a caller who no longer takes the door's bytes (they
+  // pile up in the kernel's buffers), and starts again.
+  void PauseReading() { paused_ = true; }
+  void ResumeReading() { paused_ = false; }
+
   // Stops collecting and closes our end: for the caller's line, hanging up.
   void HangUp() {
     stop_ = true;
@@ -238,6 +243,10 @@ class Channel {
   void ReadLoop() {
     char buffer[4096];
     while (!stop_) {
+      if (paused_) {
+        std::this_thread::sleep_for(1ms);
+        continue;
+      }
       pollfd p{fd_.get(), POLLIN, 0};
       if (::poll(&p, 1, 10) <= 0) continue;
       const ssize_t got = ::read(fd_.get(), buffer, sizeof buffer);
@@ -261,6 +270,7 @@ class Channel {
   std::size_t cursor_ = 0;
   bool ended_ = false;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> paused_{false};
   std::thread reader_;
 };
 
@@ -492,6 +502,9 @@ enum class Console {
   kPipes,     // standard input and output are pipes held by the test
   kEnded,     // standard input at end of file (/dev/null), output a pipe
   kTerminal,  // a pty, the door's controlling terminal
+  // Standard input a pipe held by the test; standard output a pipe of 4 KiB
+  // that nobody reads: a stalled screen.
+  kStalledScreen,
 };
 
 // How the board starts the door.
@@ -503,6 +516,13 @@ struct DoorOptions {
   bool callerOnDescriptor3 = false;
   // The caller on descriptor 3 hangs up before the door starts.
   bool callerGoneBeforeStart = false;
+  // The socket buffers of the caller's line, each way (0: the system's):
+  // small ones fill after a few lines when the caller stops reading.
+  int lineBufferBytes = 0;
+  // The test keeps a copy of each descriptor it hands the door (so it can
+  // read their flags afterwards, DoorEndFlags). The caller then sees no end
+  // of the line when the door ends.
+  bool keepDoorEnds = false;
   Console console = Console::kPipes;
   bool hangUpIgnored = false;  // as Launch::hangUpIgnored
   // The door's clock runs this many times as fast as the real one (its
@@ -585,6 +605,10 @@ class DoorRun {
         keyboard_ = pipeFor(0, true);
       }
       screen_ = pipeFor(1, false);
+      if (options.console == Console::kStalledScreen) {
+        ::fcntl(doorEnds.back().get(), F_SETPIPE_SZ, 4096);
+        screen_->PauseReading();
+      }
     }
     errors_ = pipeFor(2, false);
 
@@ -593,11 +617,33 @@ class DoorRun {
       if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
       launch.descriptors.emplace_back(3, ends[1]);
       doorEnds.emplace_back(ends[1]);
+      if (options.lineBufferBytes > 0) {
+        const int bytes = options.lineBufferBytes;
+        for (const int end : ends) {
+          ::setsockopt(end, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+          ::setsockopt(end, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+        }
+      }
       caller_ = std::make_unique<Channel>(UniqueFd(ends[0]), true);
       if (options.callerGoneBeforeStart) caller_->HangUp();
     }
 
+    // The test keeps a copy of each of the door's ends: the same open file,
+    // whose flags the board would find afterwards.
+    for (const auto& [doorFd, source] : launch.descriptors) {
+      if (!options.keepDoorEnds) break;
+      doorEndCopies_.emplace_back(doorFd, UniqueFd(::fcntl(source, F_DUPFD_CLOEXEC, 64)));
+    }
     process_ = std::make_unique<Process>(launch);
+  }
+
+  // The file status flags of the door's descriptor `doorFd`, as the board
+  // (which shares the open file) sees them; -1 when there is none.
+  int DoorEndFlags(int doorFd) const {
+    for (const auto& [fd, copy] : doorEndCopies_) {
+      if (fd == doorFd) return ::fcntl(copy.get(), F_GETFL);
+    }
+    return -1;
   }
 
   bool started() const { return process_ && process_->started(); }
@@ -631,6 +677,7 @@ class DoorRun {
   std::unique_ptr<Channel> screen_;
   std::unique_ptr<Channel> errors_;
   std::unique_ptr<Channel> caller_;
+  std::vector<std::pair<int, UniqueFd>> doorEndCopies_;
   std::unique_ptr<Process> process_;
 };
 

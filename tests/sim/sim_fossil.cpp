@@ -62,6 +62,11 @@ void SimPort::SetOutputBuffer(std::size_t capacity, std::uint32_t bytesPerSecond
   drainedUntil_ = clock_.Elapsed();
 }
 
+void SimPort::StopReading() {
+  Update();
+  stoppedReading_ = true;
+}
+
 void SimPort::Update() {
   const Nanos now = clock_.Elapsed();
   std::size_t applied = 0;
@@ -75,7 +80,9 @@ void SimPort::Update() {
     input_.push_back(arriving_.front().byte);
     arriving_.pop_front();
   }
-  if (bytesPerSecond_ == 0) {
+  if (stoppedReading_) {
+    // Nothing leaves.
+  } else if (bytesPerSecond_ == 0) {
     queued_ = 0;
   } else if (queued_ == 0) {
     // An empty buffer saves up no sending time for later bytes.
@@ -96,7 +103,7 @@ void SimPort::Update() {
 
 void SimPort::Transmit(std::uint8_t c) {
   line_.push_back(c);
-  if (bytesPerSecond_ != 0) ++queued_;
+  if (bytesPerSecond_ != 0 || stoppedReading_) ++queued_;
   MatchReplies(1);
   if (dropAfter_ && --*dropAfter_ == 0) {
     carrier_ = false;

@@ -68,6 +68,9 @@ class SimPort {
   // A slow line: the output buffer holds at most `capacity` bytes (0 for no
   // limit) and drains `bytesPerSecond` (0 drains at once).
   void SetOutputBuffer(std::size_t capacity, std::uint32_t bytesPerSecond);
+  // The caller stops reading: from now on nothing drains from the output
+  // buffer (it still takes bytes up to its capacity).
+  void StopReading();
   // Whether lowering DTR with a carrier drops it, as a modem hangs up on
   // it; default on.
   void SetHangUpOnDtrLow(bool hangUp) { hangUpOnDtrLow_ = hangUp; }
@@ -144,6 +147,7 @@ class SimPort {
   std::size_t capacity_ = 0;
   std::uint32_t bytesPerSecond_ = 0;
   std::size_t queued_ = 0;
+  bool stoppedReading_ = false;
   Nanos drainedUntil_{0};
   std::vector<std::uint8_t> line_;
   std::vector<std::uint8_t> local_;

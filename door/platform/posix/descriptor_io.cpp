@@ -60,13 +60,18 @@ int OpenPrivately(int fd) {
 }  // namespace
 
 SharedDescriptor::SharedDescriptor(int fd)
-    : fd_(fd), socket_(IsSocket(fd)), regular_(IsRegular(fd)), own_(OpenPrivately(fd)) {}
+    : fd_(fd),
+      socket_(IsSocket(fd)),
+      regular_(IsRegular(fd)),
+      writeOnly_((RetryOnEintr([&] { return ::fcntl(fd, F_GETFL); }) & O_ACCMODE) == O_WRONLY),
+      own_(OpenPrivately(fd)) {}
 
 SharedDescriptor::~SharedDescriptor() {
   if (own_ >= 0) ::close(own_);
 }
 
 TransferResult SharedDescriptor::Read(std::span<std::uint8_t> into) {
+  if (writeOnly_) return {Transfer::kWouldBlock, 0};
   if (socket_) {
     return Classify(
         RetryOnEintr([&] { return ::recv(fd_, into.data(), into.size(), MSG_DONTWAIT); }));

@@ -51,7 +51,9 @@ class SharedDescriptor final {
   // The board's descriptor, for poll().
   int fd() const { return fd_; }
   bool socket() const { return socket_; }
-  // One read of at most into.size() bytes (not empty); never waits.
+  // One read of at most into.size() bytes (not empty); never waits. A
+  // descriptor open for writing only has nothing to read, ever: that is no
+  // hang-up of its own.
   TransferResult Read(std::span<std::uint8_t> into);
   // One write of at most bytes.size() bytes (not empty); never waits.
   TransferResult Write(std::span<const std::uint8_t> bytes);
@@ -60,6 +62,7 @@ class SharedDescriptor final {
   int fd_;
   bool socket_;
   bool regular_;
+  bool writeOnly_;
   int own_ = -1;  // the private non-blocking open file, when there is one
 };
 

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -31,15 +32,16 @@ void Wait(std::span<InputWatch* const> sources, int millis, WaitKind kind) {
       source->Watch(fds, kind);
       owners.resize(fds.size(), source);
     }
-    // Rounded up, so that a sleep never comes out short.
-    const std::int64_t left = deadline - NowMicros();
-    const int timeout = left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
-    const int ready = ::poll(fds.data(), fds.size(), timeout);
+    // Rounded up, so that a sleep never comes out short. A poll that
+    // comes back before the deadline with nothing to say (a clock run fast
+    // for a test cuts its time-out to nothing) is asked again for the rest.
+    const std::int64_t left = std::max<std::int64_t>(deadline - NowMicros(), 0);
+    const int ready = ::poll(fds.data(), fds.size(), static_cast<int>((left + 999) / 1000));
     if (ready < 0 && errno != EINTR) return;
     for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
       if (fds[i].revents != 0) owners[i]->Seen(fds[i]);
     }
-    if (ready == 0 || NowMicros() >= deadline) return;
+    if (NowMicros() >= deadline) return;
   }
 }
 

@@ -618,5 +618,38 @@ TEST_F(TextRuntimeTest, TheEndOfTheProgramClosesStandardOutputSoItsBytesAreSent)
   EXPECT_EQ(runtime.Input().mode, kModeClosed);
 }
 
+// A caller who stopped reading: the write's drain waited its 300 seconds
+// and failed with 195. The report of that error closes standard output;
+// asking the stuck line to send and drain once more made the caller wait
+// another 300 seconds for nothing. A write that fails on a line that still
+// works (the carrier went: 192) is not tried again either, and a close
+// after a good write still sends what the device holds.
+TEST_F(TextRuntimeTest, TheReportOfAFailedWriteDoesNotAskTheStuckOutputAgain) {
+  struct Case {
+    std::uint16_t failure;  // of the last flush; 0: it went well
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {195, {"flush late", "close"}},
+      {192, {"flush late", "close"}},
+      {0, {"flush late", "transfer ", "close"}},
+  };
+  for (const Case& c : cases) {
+    TextRuntime fresh{m.files, m.console, m.process};
+    DeviceScript output;
+    output.flushResult = c.failure;
+    fresh.Output() = ScriptedOutput(output);
+    DeviceScript input;
+    fresh.Input() = ScriptedInput(input);
+    const std::uint16_t reported = c.failure == 0 ? std::uint16_t{kDiskWriteError} : c.failure;
+    const sim::RunResult run = sim::CatchExit([&] {
+      fresh.Write(fresh.Output(), "late", IoCheck::kOff);
+      fresh.RunError(reported, CodeLocation::Here());
+    });
+    EXPECT_TRUE(run.exited) << c.failure;
+    EXPECT_EQ(output.calls, c.calls) << c.failure;
+  }
+}
+
 }  // namespace
 }  // namespace dovian::platform

@@ -1,0 +1,92 @@
+// The sysop's screen on a pipe of 4 KiB that the test reads only when it
+// says so: a stalled screen.
+#include "door/platform/posix/console_screen.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace dovian::platform::posix {
+namespace {
+
+class StalledScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::pipe2(fds_, O_CLOEXEC), 0);
+    ASSERT_GT(::fcntl(fds_[0], F_SETPIPE_SZ, 4096), 0);
+    ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);  // the test's end only
+  }
+  void TearDown() override {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+
+  // Everything the pipe holds now.
+  std::string Drain() {
+    std::string got;
+    char buffer[8192];
+    for (ssize_t n; (n = ::read(fds_[0], buffer, sizeof buffer)) > 0;) {
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+  static std::span<const std::uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+  }
+
+  int fds_[2] = {-1, -1};
+};
+
+// The echo of a caller's session may fall behind only so far; what is
+// kept is the oldest part, in order, and the screen's own texts after it
+// are never dropped.
+TEST_F(StalledScreen, EchoBeyondTheBoundIsDroppedAndTextsAreNot) {
+  LocalScreen screen(fds_[1], false);
+  std::string echoed;
+  for (int i = 0; echoed.size() < 4 * kScreenBehindBytes; ++i) {
+    const std::string piece = "line " + std::to_string(i) + "\r\n";
+    screen.Echo(Bytes(piece));
+    echoed += piece;
+  }
+  screen.Push();
+  EXPECT_TRUE(screen.Holding());
+  std::string shown = Drain();
+  while (screen.Holding()) {
+    screen.Push();
+    shown += Drain();
+  }
+  EXPECT_LE(shown.size(), kScreenBehindBytes + 4096);
+  EXPECT_GE(shown.size(), kScreenBehindBytes);
+  EXPECT_EQ(shown, echoed.substr(0, shown.size())) << "the oldest echo, in order";
+
+  // A text is kept even when it comes beyond the bound.
+  for (int i = 0; i < 3; ++i) screen.Echo(Bytes(std::string(kScreenBehindBytes / 2, 'e')));
+  screen.Show(Bytes("Runtime error 195 at here.\r\n"));
+  std::string rest;
+  while (screen.Holding() || rest.empty()) {
+    screen.Push();
+    rest += Drain();
+  }
+  EXPECT_TRUE(rest.ends_with("Runtime error 195 at here.\r\n"));
+}
+
+// At the end of the run the screen is waited for, but not for ever.
+TEST_F(StalledScreen, TheLastFlushWaitsNoLongerThanItsLimit) {
+  LocalScreen screen(fds_[1], false);
+  screen.Echo(Bytes(std::string(16 * 1024, 'x')));
+  const auto before = std::chrono::steady_clock::now();
+  screen.Flush(std::chrono::milliseconds(200));
+  const auto took = std::chrono::steady_clock::now() - before;
+  EXPECT_GE(took, std::chrono::milliseconds(200));
+  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_FALSE(screen.Holding()) << "what the screen did not take is let go";
+  EXPECT_EQ(::fcntl(fds_[1], F_GETFL) & O_NONBLOCK, 0) << "the board's end keeps its flags";
+}
+
+}  // namespace
+}  // namespace dovian::platform::posix
