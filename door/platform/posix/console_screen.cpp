@@ -82,8 +82,8 @@ void LocalScreen::Flush(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   Push();
   while (Holding() && !gone_) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     PollOne(out_.fd(), POLLOUT, static_cast<int>(left.count()));
     Push();
