@@ -109,6 +109,16 @@ bool FossilPort::CarrierChanged() {
   return CarrierPresent() != carrier_.expectedCarrier;
 }
 
+void FossilPort::CarrierLost(bool purgeFirst) {
+  if (settings_.carrierExitCode != 0) {
+    // Noticed while draining: the bytes still queued will never be taken,
+    // and the program's end must not wait for them.
+    if (purgeFirst) PurgeOutput();
+    runtime_.Halt(settings_.carrierExitCode);
+  }
+  errors_.Set(ErrCarrierLost);
+}
+
 void FossilPort::SendChar(std::uint8_t c) {
   // A time-out of 0 makes a single attempt. A negative one is treated the
   // same: a sender that waited for ever on a stuck buffer would hang the door.
@@ -124,8 +134,7 @@ void FossilPort::SendChar(std::uint8_t c) {
   }
 
   if (CarrierChanged()) {
-    if (settings_.carrierExitCode != 0) runtime_.Halt(settings_.carrierExitCode);
-    errors_.Set(ErrCarrierLost);
+    CarrierLost(false);
     return;
   }
   // Also when nothing was transmitted: with no carrier at opening and none
@@ -147,8 +156,7 @@ std::uint8_t FossilPort::ReceiveChar() {
   std::uint32_t count = 0;
   for (;;) {
     if (CarrierChanged()) {
-      if (settings_.carrierExitCode != 0) runtime_.Halt(settings_.carrierExitCode);
-      errors_.Set(ErrCarrierLost);
+      CarrierLost(false);
       return 0;
     }
     ++count;
@@ -186,11 +194,7 @@ void FossilPort::DrainOutput() {
     delay_.Delay(kStepMillis);
     ++steps;
     if (CarrierChanged()) {
-      if (settings_.carrierExitCode != 0) {
-        PurgeOutput();
-        runtime_.Halt(settings_.carrierExitCode);
-      }
-      errors_.Set(ErrCarrierLost);
+      CarrierLost(true);
       return;
     }
     if (steps == kDrainSteps || OutputEmpty()) break;

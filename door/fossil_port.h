@@ -53,6 +53,11 @@ class FossilPort {
   std::uint16_t Call(platform::FossilFunction function, std::uint8_t argument);
   // True when the carrier differs from its state when the port was opened.
   bool CarrierChanged();
+  // What a changed carrier does wherever it is noticed: with a carrier exit
+  // code the program ends with it at once (the output still queued thrown
+  // away first when `purgeFirst`), otherwise ErrCarrierLost is set for the
+  // caller to see.
+  void CarrierLost(bool purgeFirst);
 
   platform::FossilDriver& driver_;
   DoorSettings& settings_;
