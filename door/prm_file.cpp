@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "door/little_endian.h"
+
 namespace dovian {
 namespace {
 
@@ -48,9 +50,7 @@ class PrmBytes {
   std::uint8_t At(std::size_t offset) const {
     return offset < bytes_.size() ? bytes_[offset] : std::uint8_t{0};
   }
-  std::uint16_t Word(std::size_t offset) const {
-    return static_cast<std::uint16_t>(At(offset) | (At(offset + 1) << 8));
-  }
+  std::uint16_t Word(std::size_t offset) const { return ReadLittle16(bytes_, offset); }
   std::string Text(std::size_t offset) const {
     std::string text;
     for (std::size_t i = offset; i < bytes_.size() && text.size() < kPrmTextMax; ++i) {
@@ -67,7 +67,7 @@ class PrmBytes {
 }  // namespace
 
 std::uint16_t PrmImage::Port() const {
-  return static_cast<std::uint16_t>(header[kPortOffset] | (header[kPortOffset + 1] << 8));
+  return ReadLittle16(header, kPortOffset);
 }
 
 void ReadPrmFile(platform::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,

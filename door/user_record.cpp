@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "door/little_endian.h"
+
 namespace dovian {
 namespace {
 
@@ -123,16 +125,13 @@ std::uint8_t Byte(const RecordBytes& record) {
 template <Field kField>
 std::uint16_t Word(const RecordBytes& record) {
   static_assert(kField.width == 2);
-  const auto b = Bytes<kField>(record);
-  return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+  return ReadLittle16(Bytes<kField>(record), 0);
 }
 
 template <Field kField>
 std::uint32_t Long(const RecordBytes& record) {
   static_assert(kField.width == 4);
-  const auto b = Bytes<kField>(record);
-  return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-         (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+  return ReadLittle32(Bytes<kField>(record), 0);
 }
 
 template <Field kField>

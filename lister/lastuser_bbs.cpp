@@ -3,15 +3,11 @@
 #include <array>
 #include <string>
 
+#include "door/little_endian.h"
 #include "lister/output.h"
 
 namespace tembrel {
 namespace {
-
-std::uint16_t Little16(std::span<const std::uint8_t, kLastUserRecordSize> bytes,
-                       std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
 
 [[noreturn]] void ReadFailed(dovian::Door& door, const ListerState& state,
                              std::string_view fileName) {
@@ -29,7 +25,7 @@ void DecodeLastUser(std::span<const std::uint8_t, kLastUserRecordSize> bytes,
                     dovian::Calendar& calendar, dovian::UserRecord& record,
                     dovian::YearRule years) {
   record.name = dovian::AsciizText(bytes.subspan(kLastUserNameOffset, kLastUserNameWidth));
-  record.userFlags = Little16(bytes, kLastUserFlagsOffset);
+  record.userFlags = dovian::ReadLittle16(bytes, kLastUserFlagsOffset);
   // A date text whose day does not read gives the parser's preset (year
   // 1980, month and day 0), which converts to 31 December 1979 00:00:00.
   // Nothing is guessed in its place: the last-log-in dialogue finds that
@@ -38,7 +34,7 @@ void DecodeLastUser(std::span<const std::uint8_t, kLastUserRecordSize> bytes,
   const std::string dateText =
       dovian::AsciizText(bytes.subspan(kLastUserDateOffset, kLastUserDateWidth));
   record.lastCall = calendar.DateTimeToSeconds(dovian::ParseDateText(dateText, years));
-  record.lineRate = Little16(bytes, kLastUserRateOffset);
+  record.lineRate = dovian::ReadLittle16(bytes, kLastUserRateOffset);
 }
 
 void ReadLastUserBbs(dovian::Door& door, const ListerState& state, std::string_view fileName,
