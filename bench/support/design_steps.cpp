@@ -9,8 +9,8 @@
 #include "bench/support/bench_board.h"
 #include "door/door.h"
 #include "lister/run_lister.h"
-#include "tests/sim/run_door.h"
 #include "tests/sim/sim_machine.h"
+#include "tests/support/run_door.h"
 
 namespace bench {
 namespace {
