@@ -92,7 +92,6 @@ class SerialLine final : public Line {
 
   LineStatus Status() override {
     if (fd_ < 0) return {};
-    Push();
     Pull();
     LineStatus status;
     status.carrier = !ended_ && Carrier();
@@ -116,10 +115,10 @@ class SerialLine final : public Line {
   bool Transmit(std::uint8_t c) override {
     if (fd_ < 0) return false;
     if (ended_) return true;  // the other side is gone: sent into nothing
+    // The byte waits for the rest of its run: the door's next wait pushes
+    // them all (line.h), a full queue goes at once.
     if (output_.room() == 0) Push();
-    if (!output_.Push(std::span<const std::uint8_t>(&c, 1))) return false;
-    Push();
-    return true;
+    return output_.Push(std::span<const std::uint8_t>(&c, 1));
   }
 
   void SetDtr(bool raised) override {

@@ -7,6 +7,7 @@
 //   Rate: the FOSSIL rate codes become termios speeds, the character
 //     format becomes data bits, stop bits and parity.
 //   Flow control: RTS/CTS and XON/XOFF (each direction) as asked.
+//   Output: queued here and written in runs when the door waits (line.h).
 //   Output empty: nothing queued here and the device's output queue empty.
 #pragma once
 

@@ -9,9 +9,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "door/platform/posix/input_watch.h"
 
 namespace dovian::platform::posix {
 namespace {
@@ -57,7 +60,9 @@ TEST_F(PtySerialLine, DeviceWithoutModemLinesAlwaysHasACarrier) {
 
 TEST_F(PtySerialLine, RawBytesBothWays) {
   for (const char c : std::string("a\r\n\xff")) line_->Transmit(static_cast<std::uint8_t>(c));
-  line_->Status();
+  EXPECT_FALSE(line_->Status().outputEmpty) << "the run waits for the door's next wait";
+  const std::array<InputWatch*, 1> sources = {line_.get()};
+  SleepWatching(sources, 0);
   EXPECT_EQ(MasterReads(), "a\r\n\xff") << "no output processing on the line";
   ASSERT_EQ(::write(master_, "y\r", 2), 2);
   ::poll(nullptr, 0, 20);
