@@ -287,6 +287,9 @@ struct Launch {
   // A new session whose controlling terminal is the new process's
   // descriptor 0, as when a sysop starts the door at a terminal.
   bool controllingTerminal = false;
+  // A new session without a controlling terminal, as a daemon starts its
+  // children.
+  bool detached = false;
   // SIGHUP ignored, as under nohup; otherwise every signal starts at its
   // default.
   bool hangUpIgnored = false;
@@ -390,7 +393,7 @@ class Process {
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
       for (const int s : {SIGPIPE, SIGHUP, SIGTERM, SIGINT}) ::signal(s, SIG_DFL);
       if (launch.hangUpIgnored) ::signal(SIGHUP, SIG_IGN);
-      if (launch.controllingTerminal) {
+      if (launch.controllingTerminal || launch.detached) {
         ::setsid();
       } else {
         ::setpgid(0, 0);
@@ -525,6 +528,7 @@ struct DoorOptions {
   bool keepDoorEnds = false;
   Console console = Console::kPipes;
   bool hangUpIgnored = false;  // as Launch::hangUpIgnored
+  bool detached = false;       // as Launch::detached (not with kTerminal)
   // The door's clock runs this many times as fast as the real one (its
   // tick, its sleeps and its time of day, through libfaketime), so that a
   // wait of minutes is shown in seconds. 1: the real clock.
@@ -573,6 +577,7 @@ class DoorRun {
   DoorRun(const std::filesystem::path& directory, const DoorOptions& options) {
     Launch launch{kDoorBinary, options.arguments, directory, {{"FOSSIL", options.fossil}}};
     launch.hangUpIgnored = options.hangUpIgnored;
+    launch.detached = options.detached;
     for (auto& variable : FastClock(options.clockSpeed)) launch.environment.push_back(variable);
     for (auto& variable : ClockAt(options.clockAt)) launch.environment.push_back(variable);
     std::vector<UniqueFd> doorEnds;  // closed here once the door has its copies

@@ -19,13 +19,14 @@ namespace {
 
 class SignalTest : public testing::Test {
  protected:
-  void Start(Console console, bool hangUpIgnored = false) {
+  void Start(Console console, bool hangUpIgnored = false, bool detached = false) {
     ASSERT_TRUE(WriteBoard(board_.path(), LongList(30), BoardCaller{.ansi = false}));
     DoorOptions options;
     options.fossil = "0=fd:3";
     options.callerOnDescriptor3 = true;
     options.console = console;
     options.hangUpIgnored = hangUpIgnored;
+    options.detached = detached;
     door_ = std::make_unique<DoorRun>(board_.path(), options);
     ASSERT_TRUE(door_->started());
   }
@@ -116,6 +117,48 @@ TEST_F(SignalTest, ANormalEndLeavesTheTerminalAsItWas) {
   Answer(kMorePrompt, "Y");
   Answer(kPressEnter, "\r");
   EXPECT_TRUE(ExitedWith(door_->Wait(), 0)) << door_->Transcript();
+  EXPECT_TRUE(HasSettings(door_->terminal(), door_->terminalBefore()));
+}
+
+// A door a board started without a terminal (no shell's job control could
+// ever continue it) used to stop for good on a stop signal, holding its
+// caller's line. It now takes no notice of them and serves the caller.
+class StopSignalTest : public SignalTest, public testing::WithParamInterface<int> {};
+
+TEST_P(StopSignalTest, ADoorWithoutATerminalTakesNoNoticeOfAStopSignal) {
+  Start(Console::kPipes, false, true);
+  ASSERT_TRUE(door_->caller().WaitFor(kDatePrompt)) << door_->Transcript();
+  door_->process().Signal(GetParam());
+  ASSERT_TRUE(door_->caller().Send("\r"));
+  Answer(kMorePrompt, "Y");
+  Answer(kPressEnter, "\r");
+  EXPECT_TRUE(ExitedWith(door_->Wait(), 0)) << door_->Transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
+                         [](const testing::TestParamInfo<int>& p) {
+                           return std::string(sigabbrev_np(p.param));
+                         });
+
+// At the sysop's terminal Ctrl-C is a key, character 3, as on the PC's
+// keyboard: the line editor drops it. It used to end the door at once with
+// 130, with no word in the log. On the local line the sysop's keys drive
+// the run, so a Ctrl-C typed into the date goes nowhere and the run goes on.
+TEST_F(SignalTest, CtrlCAtTheSysopsTerminalIsAKeyTheLineEditorDrops) {
+  ASSERT_TRUE(WriteBoard(board_.path(), ShortList(), BoardCaller{.ansi = false}));
+  DoorOptions options;
+  options.console = Console::kTerminal;
+  door_ = std::make_unique<DoorRun>(board_.path(), options);
+  ASSERT_TRUE(door_->started());
+  Channel& terminal = door_->screen();
+  ASSERT_TRUE(terminal.WaitFor(kDatePrompt)) << door_->Transcript();
+  ASSERT_TRUE(terminal.Send("\x03\r"));
+  ASSERT_TRUE(terminal.WaitFor(kPressEnter)) << door_->Transcript();
+  ASSERT_TRUE(terminal.Send("\r"));
+  EXPECT_TRUE(ExitedWith(door_->Wait(), 0)) << door_->Transcript();
+  EXPECT_EQ(Log(), (std::vector<std::string>{"+ TEMBREL John Doe: start.",
+                                             "  TEMBREL John Doe: 2 files found.",
+                                             "- TEMBREL John Doe: Normal ending."}));
   EXPECT_TRUE(HasSettings(door_->terminal(), door_->terminalBefore()));
 }
 

@@ -1,5 +1,6 @@
 #include "door/platform/posix/signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -28,6 +29,16 @@ void RestoreAndDie(int signal) {
 // SIGHUP" inherited from its shell cannot make the signal vanish unseen.
 void NoteHangUp(int) {}
 
+// A door started by a board without a terminal (a daemon's child, inetd,
+// a detached session) has no shell that could continue it after a stop:
+// stopped, it would hold its caller's line until someone sent SIGCONT.
+bool HasControllingTerminal() {
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return false;
+  ::close(tty);
+  return true;
+}
+
 void RestoreAtExit() {
   RestoreAll();
 }
@@ -52,6 +63,9 @@ void InstallSignalHandling() {
   ::sigprocmask(SIG_BLOCK, &hangUp, nullptr);
 
   for (const int signal : {SIGTERM, SIGINT, SIGQUIT}) Handle(signal, EndOnSignal, 0U);
+  if (!HasControllingTerminal()) {
+    for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) Handle(signal, SIG_IGN, 0U);
+  }
   for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     Handle(signal, RestoreAndDie, SA_RESETHAND | SA_NODEFER);
   }

@@ -8,9 +8,13 @@
 //            and end the process at once with status 128 + the signal
 //            (143, 130, 131);
 //   SIGXFSZ  left to the file layer;
+//   SIGTSTP, SIGTTIN, SIGTTOU  ignored when the door has no controlling
+//            terminal: nobody could ever continue a door stopped there;
+//            with one, they stop the door as usual;
 //   fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)  restore the
 //            same and then take their default action (a core, if enabled).
-// std::exit restores too.
+// std::exit restores too. At the sysop's terminal Ctrl-C is a key, not a
+// signal (terminal_mode.h).
 #pragma once
 
 #include <poll.h>

@@ -20,6 +20,8 @@ int EnterRawMode(int fd) {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
   // A stopped door would leave the terminal raw under the sysop's shell.
   raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  // Ctrl-C reaches the door as a key (terminal_mode.h says why).
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (RetryOnEintr([&] { return ::tcsetattr(fd, TCSAFLUSH, &raw); }) != 0) {
