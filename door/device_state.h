@@ -8,18 +8,6 @@
 
 namespace dovian {
 
-// What SelectDevice replaced, put back by RestoreSelection. One slot: device
-// operations never run inside one another.
-struct SavedSelection {
-  std::uint16_t currentPort = 0;
-  std::uint8_t localEcho = 0;
-  std::uint8_t localKeyboard = 0;
-  std::uint8_t eightBit = 0;
-  std::uint8_t echo = 0;
-  std::uint8_t ignoreCarrier = 0;
-  std::uint8_t carrierExitCode = 0;
-};
-
 struct DeviceState {
   // On: standard input and output are the console devices.
   bool localMode = true;
@@ -27,7 +15,9 @@ struct DeviceState {
   bool lineMode = true;
   platform::TextDevice savedConsoleInput;
   platform::TextDevice savedConsoleOutput;
-  SavedSelection savedSelection;
+  // What SelectDevice replaced, put back by RestoreSelection. One slot:
+  // device operations never run inside one another.
+  platform::LineSettings savedSelection;
 };
 
 }  // namespace dovian

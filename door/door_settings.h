@@ -4,18 +4,15 @@
 
 #include <cstdint>
 
+#include "door/platform/line_settings.h"
+
 namespace dovian {
 
 struct DoorSettings {
-  std::uint8_t localEcho = 0;        // characters sent are also shown locally
-  std::uint8_t localKeyboard = 0;    // local keys count as input beside the caller's
-  std::uint8_t carrierExitCode = 0;  // above 0: a carrier change ends the program with it
-  std::uint8_t eightBit = 1;         // off: received characters are cut to 7 bits
-  std::uint8_t echo = 1;             // the line editor echoes what the caller types
-  std::uint8_t ignoreCarrier = 0;    // send even without a carrier
-  std::uint16_t currentPort = 0;     // FOSSIL port of every driver call (0 = COM1)
-  std::int16_t timeoutSecs = 180;    // how long sending and receiving wait
-  std::uint16_t lineSettings = 3;    // character format added to the rate code: 8N1
+  // The 8 bits and the line editor's echo are on from the start.
+  platform::LineSettings line{.eightBit = 1, .echo = 1};
+  std::int16_t timeoutSecs = 180;     // how long sending and receiving wait
+  std::uint16_t characterFormat = 3;  // added to the rate code when the rate is set: 8N1
 };
 
 }  // namespace dovian

@@ -56,12 +56,12 @@ FossilPort::FossilPort(platform::FossilDriver& driver, DoorSettings& settings, E
       runtime_(runtime) {}
 
 std::uint16_t FossilPort::Call(platform::FossilFunction function, std::uint8_t argument) {
-  return driver_.Call(function, argument, settings_.currentPort);
+  return driver_.Call(function, argument, settings_.line.port);
 }
 
 void FossilPort::FossilOpen(std::uint16_t port, std::uint16_t rate) {
   errors_.Set(0);
-  settings_.currentPort = port;
+  settings_.line.port = port;
 
   Call(FossilFunction::kDeinitialise, 0);
   if (Call(FossilFunction::kInitialise, 0) != platform::kFossilSignature) {
@@ -88,7 +88,8 @@ void FossilPort::SetBaud(std::uint16_t rate) {
   for (const RateCode& entry : kRateCodes) {
     if (entry.tenths != tenths) continue;
     // AL is one byte: the rate code and the character format added.
-    Call(FossilFunction::kSetRate, static_cast<std::uint8_t>(entry.code + settings_.lineSettings));
+    Call(FossilFunction::kSetRate,
+         static_cast<std::uint8_t>(entry.code + settings_.characterFormat));
     return;
   }
 }
@@ -110,11 +111,11 @@ bool FossilPort::CarrierChanged() {
 }
 
 void FossilPort::CarrierLost(bool purgeFirst) {
-  if (settings_.carrierExitCode != 0) {
+  if (settings_.line.carrierExitCode != 0) {
     // Noticed while draining: the bytes still queued will never be taken,
     // and the program's end must not wait for them.
     if (purgeFirst) PurgeOutput();
-    runtime_.Halt(settings_.carrierExitCode);
+    runtime_.Halt(settings_.line.carrierExitCode);
   }
   errors_.Set(ErrCarrierLost);
 }
@@ -125,7 +126,7 @@ void FossilPort::SendChar(std::uint8_t c) {
   const std::int32_t limit = std::int32_t{settings_.timeoutSecs} * kStepsPerSecond;
   std::int32_t attempts = 0;
   for (;;) {
-    if (!settings_.ignoreCarrier && !CarrierPresent()) break;
+    if (!settings_.line.ignoreCarrier && !CarrierPresent()) break;
     if (Call(FossilFunction::kTransmitNoWait, c) != 0) break;
     // The character is dropped; DrainOutput reports the stuck output.
     if (attempts >= limit) break;
@@ -139,7 +140,7 @@ void FossilPort::SendChar(std::uint8_t c) {
   }
   // Also when nothing was transmitted: with no carrier at opening and none
   // now, the local screen is where the output goes.
-  if (settings_.localEcho || settings_.localKeyboard) EchoLocal(c);
+  if (settings_.line.localEcho || settings_.line.localKeyboard) EchoLocal(c);
 }
 
 void FossilPort::SendText(std::string_view text) {
@@ -162,7 +163,8 @@ std::uint8_t FossilPort::ReceiveChar() {
     ++count;
     delay_.Delay(kStepMillis);
     if (InputReady()) break;
-    if (keyboard_.KeyPressed() && (settings_.localKeyboard || !carrier_.expectedCarrier)) break;
+    if (keyboard_.KeyPressed() && (settings_.line.localKeyboard || !carrier_.expectedCarrier))
+      break;
     if (count == limit) break;
   }
 
@@ -173,8 +175,8 @@ std::uint8_t FossilPort::ReceiveChar() {
   }
 
   std::uint8_t c = 0;
-  if (keyboard_.KeyPressed() &&
-      (settings_.localKeyboard || (!carrier_.expectedCarrier && !settings_.ignoreCarrier))) {
+  if (keyboard_.KeyPressed() && (settings_.line.localKeyboard ||
+                                 (!carrier_.expectedCarrier && !settings_.line.ignoreCarrier))) {
     c = keyboard_.ReadKey();
   } else if (InputReady()) {
     c = static_cast<std::uint8_t>(Call(FossilFunction::kReceiveWait, 0) & 0xFF);
@@ -184,7 +186,7 @@ std::uint8_t FossilPort::ReceiveChar() {
     errors_.Set(ErrInputTimeout);
     c = platform::kCr;
   }
-  if (!settings_.eightBit) c = static_cast<std::uint8_t>(c & 0x7F);
+  if (!settings_.line.eightBit) c = static_cast<std::uint8_t>(c & 0x7F);
   return c;
 }
 

@@ -53,14 +53,10 @@ void RemoteDevices::InitDevice(TextDevice& device, std::uint16_t port, std::uint
   device.open = [this](TextDevice& d) { return DeviceOpen(d); };
 
   platform::DeviceSettings& s = device.settings;
-  s.port = port;
+  s.line = settings_.line;
+  s.line.port = port;
   s.rate = rate;
-  s.localEcho = settings_.localEcho;
-  s.localKeyboard = settings_.localKeyboard;
-  s.eightBit = settings_.eightBit;
-  s.echo = settings_.echo;
   s.maskedEcho = 1;
-  s.ignoreCarrier = settings_.ignoreCarrier;
   s.ansi = 0;
   s.timeout = settings_.timeoutSecs;
   s.lastSentAttribute = 0;
@@ -72,37 +68,17 @@ void RemoteDevices::InitDevice(TextDevice& device, std::uint16_t port, std::uint
 }
 
 void RemoteDevices::SelectDevice(const platform::DeviceSettings& s) {
-  devices_.savedSelection = SavedSelection{
-      .currentPort = settings_.currentPort,
-      .localEcho = settings_.localEcho,
-      .localKeyboard = settings_.localKeyboard,
-      .eightBit = settings_.eightBit,
-      .echo = settings_.echo,
-      .ignoreCarrier = settings_.ignoreCarrier,
-      .carrierExitCode = settings_.carrierExitCode,
-  };
-  settings_.currentPort = s.port;
-  settings_.localEcho = s.localEcho;
-  settings_.localKeyboard = s.localKeyboard;
-  settings_.eightBit = s.eightBit;
-  settings_.echo = s.echo;
-  settings_.ignoreCarrier = s.ignoreCarrier;
+  devices_.savedSelection = settings_.line;
+  settings_.line = s.line;
   // A carrier change inside a device operation becomes its I/O result and
   // never ends the program from within the stream layer.
-  settings_.carrierExitCode = 0;
-  carrier_.expectedCarrier = carrier_.carrierAtOpen[settings_.currentPort];
+  settings_.line.carrierExitCode = 0;
+  carrier_.expectedCarrier = carrier_.carrierAtOpen[settings_.line.port];
 }
 
 void RemoteDevices::RestoreSelection() {
-  const SavedSelection& saved = devices_.savedSelection;
-  settings_.currentPort = saved.currentPort;
-  settings_.localEcho = saved.localEcho;
-  settings_.localKeyboard = saved.localKeyboard;
-  settings_.eightBit = saved.eightBit;
-  settings_.echo = saved.echo;
-  settings_.ignoreCarrier = saved.ignoreCarrier;
-  settings_.carrierExitCode = saved.carrierExitCode;
-  carrier_.expectedCarrier = carrier_.carrierAtOpen[settings_.currentPort];
+  settings_.line = devices_.savedSelection;
+  carrier_.expectedCarrier = carrier_.carrierAtOpen[settings_.line.port];
 }
 
 std::uint16_t RemoteDevices::DeviceOpen(TextDevice& device) {
@@ -130,7 +106,7 @@ std::uint16_t RemoteDevices::RemoteRead(TextDevice& device) {
       if (c == kBackspace || c == kDelete) {
         if (n > 0) {
           --n;
-          if (s.echo || s.maskedEcho) {
+          if (s.line.echo || s.maskedEcho) {
             // Back over the character, blank it, and back again.
             port_.SendChar(kBackspace);
             port_.SendChar(kSpace);
@@ -140,14 +116,14 @@ std::uint16_t RemoteDevices::RemoteRead(TextDevice& device) {
       } else if (c == platform::kCr) {
         device.buffer[n++] = platform::kCr;
         device.buffer[n++] = platform::kLf;
-        if (s.echo || s.maskedEcho) {
+        if (s.line.echo || s.maskedEcho) {
           port_.SendChar(platform::kCr);
           port_.SendChar(platform::kLf);
         }
         finished = true;
       } else if (IsStored(c)) {
         device.buffer[n++] = c;
-        if (s.echo) {
+        if (s.line.echo) {
           port_.SendChar(c);
         } else if (s.maskedEcho) {
           port_.SendChar(kMaskChar);
@@ -234,12 +210,12 @@ void RemoteDevices::SetAnsi(TextDevice& device, std::uint8_t flag) {
 
 void RemoteDevices::SetDtr(TextDevice& device, std::uint8_t on) {
   SelectDevice(device.settings);
-  driver_.Call(FossilFunction::kDtr, on, settings_.currentPort);
+  driver_.Call(FossilFunction::kDtr, on, settings_.line.port);
   RestoreSelection();
 }
 
 void RemoteDevices::PurgeInput(TextDevice& device) {
-  driver_.Call(FossilFunction::kPurgeInput, 0, device.settings.port);
+  driver_.Call(FossilFunction::kPurgeInput, 0, device.settings.line.port);
 }
 
 }  // namespace dovian

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.logFileName = "OPUS.LOG";
   state.lastLoginPacked = threshold;
   const sim::RunResult result = fuzz::RunOnSim(m, [&](dovian::Door& door) {
-    door.settings.eightBit = 0;
+    door.settings.line.eightBit = 0;
     tembrel::ScanFileList(door, state);
   });
 

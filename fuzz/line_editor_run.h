@@ -44,9 +44,9 @@ inline void RunLineEditor(const LineEditorScript& script,
   const std::size_t maxLength = script.maxLength;
 
   const sim::RunResult result = RunOnSim(m, [&](dovian::Door& door) {
-    door.settings.eightBit = eightBit ? 1 : 0;
-    door.settings.localEcho = 1;
-    door.settings.echo = (script.flags & 2) != 0 ? 1 : 0;
+    door.settings.line.eightBit = eightBit ? 1 : 0;
+    door.settings.line.localEcho = 1;
+    door.settings.line.echo = (script.flags & 2) != 0 ? 1 : 0;
     door.settings.timeoutSecs = 1;
     door.remote.OpenRemote(0, 0);
     Require(door.errors.TakeError() == 0, "the line opens");

@@ -42,7 +42,7 @@ void CountLine(dovian::Door& door, ListerState& state, bool isFile) {
 
   for (;;) {
     std::uint8_t key = door.remote.ReadKeyAny();
-    if (door.errors.TakeIoError() != 0) door.runtime.Halt(door.settings.carrierExitCode);
+    if (door.errors.TakeIoError() != 0) door.runtime.Halt(door.settings.line.carrierExitCode);
     if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
     if (key == 'Y' || key == kCr) {
       // The next line of the listing overwrites the blanked prompt.

@@ -23,12 +23,12 @@ constexpr std::uint8_t kHighestLastUserTask = 9;
 // The settings the door runs with: 7-bit input, the caller's output shown
 // locally, a carrier change ending the program with 8, two minutes to type.
 void SetUpLibrary(dovian::DoorSettings& settings) {
-  settings.eightBit = 0;
-  settings.localEcho = 1;
-  settings.localKeyboard = 0;
-  settings.carrierExitCode = 8;
+  settings.line.eightBit = 0;
+  settings.line.localEcho = 1;
+  settings.line.localKeyboard = 0;
+  settings.line.carrierExitCode = 8;
   settings.timeoutSecs = 120;
-  settings.echo = 1;
+  settings.line.echo = 1;
 }
 
 // In the first usage form the board's parameter file gives the task, the

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "door/platform/line_settings.h"
+
 namespace dovian::platform {
 
 inline constexpr std::uint16_t kNoHandle = 0xFFFF;
@@ -22,16 +24,13 @@ inline constexpr std::uint8_t kLf = 10;
 // A remote device's own copy of the line settings. The runtime never reads
 // it; it travels with the device record so that a copied device keeps it.
 struct DeviceSettings {
-  std::uint16_t port = 0;
-  std::uint16_t rate = 0;  // recorded only
-  std::uint8_t localEcho = 0;
-  std::uint8_t localKeyboard = 0;
-  std::uint8_t eightBit = 0;
-  std::uint8_t echo = 0;        // the line editor echoes typed characters
+  // The line settings the device runs with (its port among them); the
+  // carrier exit code never applies inside a device operation.
+  LineSettings line;
+  std::uint16_t rate = 0;       // recorded only
   std::uint8_t maskedEcho = 0;  // with echo off, "." for each character
-  std::uint8_t ignoreCarrier = 0;
-  std::uint8_t ansi = 0;     // colour sequences go to this device
-  std::int16_t timeout = 0;  // recorded only
+  std::uint8_t ansi = 0;        // colour sequences go to this device
+  std::int16_t timeout = 0;     // recorded only
   std::uint8_t lastSentAttribute = 0;
 };
 

@@ -59,7 +59,7 @@ TEST_F(FossilPortTest, OpeningWithoutADriverTouchesNothingButThePortNumber) {
   port.FossilOpen(3, 2400);
 
   EXPECT_EQ(door.errors.Value(), ErrNoFossil);
-  EXPECT_EQ(door.settings.currentPort, 3);
+  EXPECT_EQ(door.settings.line.port, 3);
   EXPECT_EQ(Functions(), (std::vector<F>{F::kDeinitialise, F::kInitialise}));
   EXPECT_TRUE(door.carrier.expectedCarrier);
   EXPECT_TRUE(door.carrier.carrierAtOpen[3]);
@@ -118,7 +118,7 @@ TEST(SetBaudTest, SendsTheRateCodeOfTheTenthsPlusTheCharacterFormat) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rate) + " bit/s, format " + std::to_string(c.lineSettings));
     Rig rig;
-    rig.door.settings.lineSettings = c.lineSettings;
+    rig.door.settings.characterFormat = c.lineSettings;
     rig.port.SetBaud(c.rate);
     EXPECT_EQ(rig.line.RateArgument(), c.argument);
     EXPECT_EQ(rig.m.fossil.CountCalls(F::kSetRate), c.argument ? 1 : 0);
@@ -144,8 +144,8 @@ TEST(SendCharTest, EchoesLocallyWithEitherFlagAndWithoutACarrierTransmitsNothing
                                       << " keyboard " << +c.localKeyboard);
     Rig rig;
     rig.Open(c.carrier);
-    rig.door.settings.localEcho = c.localEcho;
-    rig.door.settings.localKeyboard = c.localKeyboard;
+    rig.door.settings.line.localEcho = c.localEcho;
+    rig.door.settings.line.localKeyboard = c.localKeyboard;
     rig.port.SendChar('x');
     EXPECT_EQ(rig.line.LineText(), c.line);
     EXPECT_EQ(rig.line.LocalScreenText(), c.screen);
@@ -156,7 +156,7 @@ TEST(SendCharTest, EchoesLocallyWithEitherFlagAndWithoutACarrierTransmitsNothing
 
 TEST_F(FossilPortTest, IgnoringTheCarrierStillTransmitsAndWaitsForRoomInTheBuffer) {
   Open(false);
-  door.settings.ignoreCarrier = 1;
+  door.settings.line.ignoreCarrier = 1;
   door.settings.timeoutSecs = 5;
   line.SetOutputBuffer(1, 1);  // one byte of room, one byte a second
   port.SendChar('a');
@@ -181,7 +181,7 @@ TEST_F(FossilPortTest, TimeoutZeroSendsWithASingleAttemptAndDropsTheCharacterWit
 
 TEST_F(FossilPortTest, ALostCarrierReplacesAnEarlierErrorAndSkipsTheLocalEcho) {
   Open(true);
-  door.settings.localEcho = 1;
+  door.settings.line.localEcho = 1;
   line.SetCarrier(false);
   door.errors.Set(5);
   port.SendChar('x');
@@ -198,7 +198,7 @@ TEST(CarrierChangeTest, ACarrierComingUpAfterAnOpeningWithoutOneIsAChangeToo) {
       Rig rig;
       rig.Open(false);
       rig.line.SetCarrier(true);
-      rig.door.settings.carrierExitCode = exitCode;
+      rig.door.settings.line.carrierExitCode = exitCode;
       std::uint8_t received = 0xAA;
       const sim::RunResult result = sim::CatchExit([&] {
         switch (op) {
@@ -282,8 +282,8 @@ TEST(ReceiveCharTest, SevenBitInputCutsLineBytesAndLocalKeys) {
                    << (fromKeyboard ? "key" : "line") << " eight bit " << +eightBit);
       Rig rig;
       rig.Open(true);
-      rig.door.settings.eightBit = eightBit;
-      rig.door.settings.localKeyboard = 1;
+      rig.door.settings.line.eightBit = eightBit;
+      rig.door.settings.line.localKeyboard = 1;
       if (fromKeyboard) {
         rig.m.keyboard.Press({0xE9, 0});
       } else {
@@ -321,8 +321,8 @@ TEST(ReceiveCharTest, LocalKeysCountOnlyWithTheLocalKeyboardOrWithoutACarrierAtO
     Rig rig;
     rig.Open(c.carrier);
     rig.door.settings.timeoutSecs = 1;
-    rig.door.settings.localKeyboard = c.localKeyboard;
-    rig.door.settings.ignoreCarrier = c.ignoreCarrier;
+    rig.door.settings.line.localKeyboard = c.localKeyboard;
+    rig.door.settings.line.ignoreCarrier = c.ignoreCarrier;
     rig.m.keyboard.Type("k");
     if (c.lineByte) rig.line.CallerSends("l");
     const sim::Nanos start = rig.m.clock.Elapsed();
@@ -344,7 +344,7 @@ TEST_F(FossilPortTest, ALostCarrierWhileReceivingGivesZeroOrEndsTheProgram) {
 
   Rig other;
   other.Open(true);
-  other.door.settings.carrierExitCode = 8;
+  other.door.settings.line.carrierExitCode = 8;
   other.line.SetCarrierAt(other.m.clock.Elapsed() + 50ms, false);
   const sim::RunResult result = sim::CatchExit([&] { other.port.ReceiveChar(); });
   EXPECT_TRUE(result.exited);
@@ -382,7 +382,7 @@ TEST_F(FossilPortTest, DrainingGivesUpAfterThreeHundredSecondsWhateverTheTimeout
 
 TEST_F(FossilPortTest, ALostCarrierWhileDrainingPurgesTheOutputBeforeEndingTheProgram) {
   Open(true);
-  door.settings.carrierExitCode = 8;
+  door.settings.line.carrierExitCode = 8;
   line.SetOutputBuffer(0, 1);
   port.SendText("abcdef");
   line.SetCarrierAt(m.clock.Elapsed() + 1s, false);

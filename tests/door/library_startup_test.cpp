@@ -17,7 +17,7 @@ using platform::LocalTime;
 TEST(LibraryStartupTest, GivesEverySettingItsStartValueWhateverItHeld) {
   sim::SimMachine m;
   Door door(m.Machine());
-  door.settings = DoorSettings{1, 1, 8, 0, 0, 1, 3, 120, 0x1B};
+  door.settings = DoorSettings{{3, 1, 1, 8, 0, 0, 1}, 120, 0x1B};
   door.errors.Set(ErrInputTimeout);
   door.devices.localMode = false;
   door.devices.lineMode = false;
@@ -26,15 +26,15 @@ TEST(LibraryStartupTest, GivesEverySettingItsStartValueWhateverItHeld) {
   door.LibraryStartup();
 
   const DoorSettings& s = door.settings;
-  EXPECT_EQ(s.localEcho, 0);
-  EXPECT_EQ(s.localKeyboard, 0);
-  EXPECT_EQ(s.carrierExitCode, 0);
-  EXPECT_EQ(s.eightBit, 1);
-  EXPECT_EQ(s.echo, 1);
-  EXPECT_EQ(s.ignoreCarrier, 0);
-  EXPECT_EQ(s.currentPort, 0);
+  EXPECT_EQ(s.line.localEcho, 0);
+  EXPECT_EQ(s.line.localKeyboard, 0);
+  EXPECT_EQ(s.line.carrierExitCode, 0);
+  EXPECT_EQ(s.line.eightBit, 1);
+  EXPECT_EQ(s.line.echo, 1);
+  EXPECT_EQ(s.line.ignoreCarrier, 0);
+  EXPECT_EQ(s.line.port, 0);
   EXPECT_EQ(s.timeoutSecs, 180);
-  EXPECT_EQ(s.lineSettings, 3);
+  EXPECT_EQ(s.characterFormat, 3);
   EXPECT_TRUE(door.devices.localMode);
   EXPECT_TRUE(door.devices.lineMode);
   EXPECT_EQ(door.attributes.localAttr, 0);

@@ -69,7 +69,7 @@ TEST(OpenRemoteTest, FallsBackToTheConsoleOnlyWhenNoDriverAnswers) {
     SCOPED_TRACE(c.what);
     Rig rig;
     rig.line.SetDriverPresent(c.driver);
-    rig.door.settings.localEcho = 1;
+    rig.door.settings.line.localEcho = 1;
     EXPECT_EQ(rig.Open(c.carrier), c.code);
     EXPECT_EQ(rig.door.devices.localMode, c.localMode);
     rig.door.runtime.WriteLine(rig.Out(), "hi", IoCheck::kOff);
@@ -91,36 +91,36 @@ TEST(OpenRemoteTest, FallsBackToTheConsoleOnlyWhenNoDriverAnswers) {
 }
 
 TEST_F(RemoteDevicesTest, EachDeviceKeepsTheSettingsOfItsOpening) {
-  door.settings = {.localEcho = 1,
-                   .localKeyboard = 0,
-                   .carrierExitCode = 8,
-                   .eightBit = 0,
-                   .echo = 0,
-                   .ignoreCarrier = 1,
-                   .currentPort = 2,
+  door.settings = {.line = {.port = 2,
+                            .localEcho = 1,
+                            .localKeyboard = 0,
+                            .carrierExitCode = 8,
+                            .eightBit = 0,
+                            .echo = 0,
+                            .ignoreCarrier = 1},
                    .timeoutSecs = 120,
-                   .lineSettings = 3};
+                   .characterFormat = 3};
   m.fossil.Port(5).SetCarrier(true);
   door.remote.OpenRemote(5, 2400);
   EXPECT_EQ(door.errors.TakeError(), 0);
 
   for (TextDevice* device : {&In(), &Out()}) {
     const dovian::platform::DeviceSettings& s = device->settings;
-    EXPECT_EQ(s.port, 5);
+    EXPECT_EQ(s.line.port, 5);
     EXPECT_EQ(s.rate, 2400);
-    EXPECT_EQ(s.localEcho, 1);
-    EXPECT_EQ(s.localKeyboard, 0);
-    EXPECT_EQ(s.eightBit, 0);
-    EXPECT_EQ(s.echo, 0);
+    EXPECT_EQ(s.line.localEcho, 1);
+    EXPECT_EQ(s.line.localKeyboard, 0);
+    EXPECT_EQ(s.line.eightBit, 0);
+    EXPECT_EQ(s.line.echo, 0);
     EXPECT_EQ(s.maskedEcho, 1);
-    EXPECT_EQ(s.ignoreCarrier, 1);
+    EXPECT_EQ(s.line.ignoreCarrier, 1);
     EXPECT_EQ(s.ansi, 0);
     EXPECT_EQ(s.timeout, 120);
     EXPECT_EQ(s.lastSentAttribute, 0);
   }
   // The opening ran selected: the program's own settings are back.
-  EXPECT_EQ(door.settings.currentPort, 2);
-  EXPECT_EQ(door.settings.carrierExitCode, 8);
+  EXPECT_EQ(door.settings.line.port, 2);
+  EXPECT_EQ(door.settings.line.carrierExitCode, 8);
   EXPECT_EQ(m.fossil.CountCalls(F::kInitialise, 0, 5), 1);
 }
 
@@ -137,7 +137,7 @@ TEST_F(RemoteDevicesTest, DtrAndPurgeGoToTheDevicesPortAndLeaveTheSelectionAsItW
   door.remote.PurgeInput(In());
   EXPECT_EQ(m.fossil.CountCalls(F::kDtr, 0, 4), 1);
   EXPECT_EQ(m.fossil.CountCalls(F::kPurgeInput, 0, 4), 1);
-  EXPECT_EQ(door.settings.currentPort, 0);
+  EXPECT_EQ(door.settings.line.port, 0);
 }
 
 // --- The line editor -------------------------------------------------------------
@@ -165,7 +165,7 @@ TEST(LineEditorTest, EditsTheLineAndEchoesWhatTheCallerShouldSee) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Rig rig;
-    rig.door.settings.echo = c.echo;
+    rig.door.settings.line.echo = c.echo;
     rig.Open();
     rig.line.CallerSends(c.typed);
     EXPECT_EQ(rig.ReadLine(), c.read);
@@ -208,7 +208,7 @@ TEST_F(RemoteDevicesTest, ATimeoutMidLineHandsOverAFinishedLineAndReports193) {
 
 TEST_F(RemoteDevicesTest, ACarrierLossMidLineHandsOverTheCharactersWithoutLineEnd) {
   Open();
-  door.settings.carrierExitCode = 8;  // never applies inside a device operation
+  door.settings.line.carrierExitCode = 8;  // never applies inside a device operation
   line.CallerSends("ab");
   line.SetCarrierAt(m.clock.Elapsed() + 100ms, false);
   std::string read;
@@ -217,7 +217,7 @@ TEST_F(RemoteDevicesTest, ACarrierLossMidLineHandsOverTheCharactersWithoutLineEn
   EXPECT_EQ(read, "ab");
   EXPECT_EQ(Result(), ErrCarrierLost);
   EXPECT_EQ(In().bufferEnd, 2);
-  EXPECT_EQ(door.settings.carrierExitCode, 8);
+  EXPECT_EQ(door.settings.line.carrierExitCode, 8);
 }
 
 TEST_F(RemoteDevicesTest, AnErrorPendingBeforeAReadTakesNoCharacter) {
@@ -321,7 +321,7 @@ TEST_F(RemoteDevicesTest, AnEarlierErrorMakesAWriteSendNothingAndFailWithIt) {
 
 TEST_F(RemoteDevicesTest, ACarrierLossDuringAWriteFailsTheWriteWithoutEndingTheProgram) {
   Open();
-  door.settings.carrierExitCode = 8;
+  door.settings.line.carrierExitCode = 8;
   line.DropCarrierAfterBytes(3);
   const sim::RunResult run = sim::CatchExit([&] { Write("abcdef"); });
   EXPECT_FALSE(run.exited);
