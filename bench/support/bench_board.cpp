@@ -1,6 +1,5 @@
 #include "bench/support/bench_board.h"
 
-#include <stdlib.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -148,16 +147,6 @@ bool WriteFileList(const std::filesystem::path& path, const ListShape& shape, Li
   });
   out.close();
   return built && static_cast<bool>(out);
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tembrel-bench.XXXXXX").string();
-  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
 std::uint64_t FreeBytes(const std::filesystem::path& path) {

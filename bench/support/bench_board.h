@@ -16,6 +16,8 @@
 #include "door/platform/files.h"
 #include "tools/boardkit/bytes.h"
 
+#include "tests/support/temp_dir.h"
+
 namespace bench {
 
 inline constexpr std::string_view kListName = "FILES.LST";
@@ -63,21 +65,9 @@ std::string FileListText(const ListShape& shape, ListFacts* facts = nullptr);
 // gigabytes never sit in memory. Answers false when a write failed.
 bool WriteFileList(const std::filesystem::path& path, const ListShape& shape, ListFacts& facts);
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  bool ok() const { return !path_.empty(); }
-
- private:
-  std::filesystem::path path_;
-};
+// The test suite's temporary directory, removed with everything in it when
+// the object goes.
+using TempDir = tembrel::test::TempDir;
 
 // Bytes free on the file system holding `path`.
 std::uint64_t FreeBytes(const std::filesystem::path& path);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "tests/sim/sim_files.h"
+#include "tests/support/temp_dir.h"
 #include "tools/boardkit/board_files.h"
 #include "tools/boardkit/file_list.h"
 #include "tools/boardkit/prm_builder.h"
@@ -129,16 +129,15 @@ TEST(BoardFilesTest, WritesBuiltBytesIntoAMachinesFileSystem) {
 }
 
 TEST(BoardFilesTest, WritesBuiltBytesIntoARealDirectory) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("boardkit_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const tembrel::test::TempDir made;
+  ASSERT_TRUE(made.ok());
+  const std::filesystem::path& dir = made.path();
   const Bytes bytes = OpusUserRecord({.name = "John Doe"});
   EXPECT_TRUE(WriteBoardFile(dir / "LASTUS00.DAT", bytes));
   std::ifstream in(dir / "LASTUS00.DAT", std::ios::binary);
   const Bytes back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(back, bytes);
   EXPECT_FALSE(WriteBoardFile(dir / "missing" / "LASTUS00.DAT", bytes));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

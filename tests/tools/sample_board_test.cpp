@@ -2,8 +2,8 @@
 // make-board makes of board.txt, and the door shows its caller what the
 // README and the guide say it shows.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +16,7 @@
 #include "lister/run_lister.h"
 #include "tests/sim/sim_machine.h"
 #include "tests/support/run_door.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -31,23 +32,6 @@ std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// A directory of its own for one test, removed afterwards.
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "tembrel-sample.XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // The exit status of make-board run on `description` into `directory`.
 int RunMakeBoard(const fs::path& description, const fs::path& directory) {
@@ -68,7 +52,7 @@ std::set<std::string> FileNames(const fs::path& directory) {
 // Every file made is committed byte for byte, and nothing committed is left
 // over from an older description.
 void ExpectCommittedAsMade(const fs::path& board) {
-  TempDirectory made;
+  tembrel::test::TempDir made;
   ASSERT_FALSE(made.path().empty());
   ASSERT_EQ(RunMakeBoard(board / "board.txt", made.path()), 0);
   std::set<std::string> committed = FileNames(board);
@@ -83,7 +67,7 @@ void ExpectCommittedAsMade(const fs::path& board) {
 }
 
 TEST(SampleBoardTest, CommittedFilesAreWhatMakeBoardMakesOfTheDescription) {
-  TempDirectory made;
+  tembrel::test::TempDir made;
   ASSERT_FALSE(made.path().empty());
   ASSERT_EQ(RunMakeBoard(kSampleBoard / "board.txt", made.path()), 0);
 
@@ -100,7 +84,7 @@ TEST(SampleBoardTest, CommittedFilesAreWhatMakeBoardMakesOfTheDescription) {
 }
 
 TEST(SampleBoardTest, MakeBoardReportsAFaultyDescriptionAndWritesNothing) {
-  TempDirectory work;
+  tembrel::test::TempDir work;
   ASSERT_FALSE(work.path().empty());
   const fs::path description = work.path() / "board.txt";
   std::ofstream(description) << "[caller]\nname = Ann\nansi = maybe\n";

@@ -3,7 +3,6 @@
 // go straight into the caller's memory, and the two may take turns. Each
 // piece must carry on exactly where the one before it stopped.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "door/platform/posix/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace dovian::platform::posix {
 namespace {
@@ -20,9 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(PosixFilePieces, PiecesOfEverySizeReadTheFileInOrder) {
-  std::string pattern = (fs::temp_directory_path() / "tembrel-pieces.XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path root = pattern;
+  const tembrel::test::TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const fs::path root = dir.path();
   std::string content;
   for (int i = 0; content.size() < 400000; ++i) content += "entry " + std::to_string(i) + "\r\n";
   std::ofstream(root / "FILES.LST", std::ios::binary) << content;

@@ -21,6 +21,7 @@
 
 #include "door/platform/posix/dos_path.h"
 #include "tests/support/case_name.h"
+#include "tests/support/temp_dir.h"
 
 namespace dovian::platform::posix {
 namespace {
@@ -52,12 +53,10 @@ INSTANTIATE_TEST_SUITE_P(Values, MapDosNameTest,
 class PosixFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tembrel-files.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    ASSERT_TRUE(dir_.ok());
+    root_ = dir_.path();
     files_ = MakePosixFileSystem();
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   void Put(const std::string& relative, const std::string& content) {
     fs::create_directories((root_ / relative).parent_path());
@@ -112,6 +111,7 @@ class PosixFiles : public ::testing::Test {
     return fd;
   }
 
+  tembrel::test::TempDir dir_;
   fs::path root_;
   std::unique_ptr<FileSystem> files_;
   std::chrono::steady_clock::time_point now_{};
