@@ -115,10 +115,7 @@ TransferResult WriteSome(int fd, std::span<const std::uint8_t> bytes, bool socke
 }
 
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  return WriteAll(fd, bytes, IsSocket(fd));
-}
-
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes, bool socket) {
+  const bool socket = IsSocket(fd);
   while (!bytes.empty()) {
     const TransferResult result = WriteSome(fd, bytes, socket);
     if (result.state == Transfer::kClosed) return false;

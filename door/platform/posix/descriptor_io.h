@@ -30,10 +30,6 @@ TransferResult WriteSome(int fd, std::span<const std::uint8_t> bytes, bool socke
 // Writes all of `bytes`, waiting while the descriptor is full (also when it
 // is non-blocking). Answers false when the other end went away first.
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes);
-// The same for a descriptor whose kind is known (`socket`), without asking
-// the kernel again on every write: the console echoes the caller's output
-// one character at a time.
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes, bool socket);
 // A descriptor the door shares with the board: the caller's line handed
 // down, or standard output. It is read and written without ever waiting and
 // without touching its flags, so the board gets it back exactly as it was,

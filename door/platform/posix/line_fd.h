@@ -9,7 +9,11 @@
 //   A terminal as the line (a pty or tty handed down) is set raw at the
 //     opening, so bytes pass unchanged both ways; it is put back at exit.
 //   Rate and flow control: accepted, nothing changes.
-//   Output empty: every byte has been handed to the kernel.
+//   Output: queued and handed to the kernel in runs, one call each, when
+//     the door waits (line.h); output empty: every byte has been handed to
+//     the kernel.
+//   Flags: the descriptor's are the board's and are never changed; each
+//     call is made without waiting (descriptor_io.h).
 //   After a hang-up, bytes to send are taken and thrown away, as a driver
 //     without a carrier would send them into nothing.
 //   Telnet lines filter the protocol both ways (telnet_filter.h) and offer

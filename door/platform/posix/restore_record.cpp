@@ -1,7 +1,5 @@
 #include "door/platform/posix/restore_record.h"
 
-#include <fcntl.h>
-
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -9,15 +7,11 @@
 namespace dovian::platform::posix {
 namespace {
 
-enum class Kind { kTerminal, kFlags };
-
 struct Entry {
   // 0: free. Otherwise the order in which entries were made; a handler sees
   // an entry only once its sequence number is stored, after the rest.
   std::atomic<std::uint32_t> sequence{0};
-  Kind kind = Kind::kFlags;
   int fd = -1;
-  int flags = 0;
   termios settings{};
 };
 
@@ -34,15 +28,13 @@ Record& TheRecord() {
   return record;
 }
 
-int Publish(Kind kind, int fd, int flags, const termios* settings) {
+int Publish(int fd, const termios& settings) {
   Record& record = TheRecord();
   for (int i = 0; i < kEntries; ++i) {
     Entry& entry = record.entries[static_cast<std::size_t>(i)];
     if (entry.sequence.load(std::memory_order_acquire) != 0) continue;
-    entry.kind = kind;
     entry.fd = fd;
-    entry.flags = flags;
-    if (settings != nullptr) entry.settings = *settings;
+    entry.settings = settings;
     entry.sequence.store(++record.lastSequence, std::memory_order_release);
     return i;
   }
@@ -50,21 +42,13 @@ int Publish(Kind kind, int fd, int flags, const termios* settings) {
 }
 
 void Apply(const Entry& entry) {
-  if (entry.kind == Kind::kTerminal) {
-    ::tcsetattr(entry.fd, TCSANOW, &entry.settings);
-  } else {
-    ::fcntl(entry.fd, F_SETFL, entry.flags);
-  }
+  ::tcsetattr(entry.fd, TCSANOW, &entry.settings);
 }
 
 }  // namespace
 
 int RecordTerminal(int fd, const termios& settings) {
-  return Publish(Kind::kTerminal, fd, 0, &settings);
-}
-
-int RecordFlags(int fd, int flags) {
-  return Publish(Kind::kFlags, fd, flags, nullptr);
+  return Publish(fd, settings);
 }
 
 void RestoreEntry(int entry) {
