@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "door/delay.h"
-#include "door/platform/posix/timer.h"
+#include "door/platform/posix/system/timer.h"
 
 namespace {
 

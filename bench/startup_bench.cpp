@@ -16,7 +16,7 @@
 #include "bench/support/bench_board.h"
 #include "bench/support/door_run.h"
 #include "door/delay.h"
-#include "door/platform/posix/timer.h"
+#include "door/platform/posix/system/timer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/platform/posix/fossil_config.h"
+#include "door/platform/posix/lines/fossil_config.h"
 #include "fuzz/fuzz_input.h"
 
 using dovian::platform::posix::FossilConfig;

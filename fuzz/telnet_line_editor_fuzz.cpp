@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "door/platform/posix/telnet_filter.h"
+#include "door/platform/posix/lines/telnet_filter.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/line_editor_run.h"
 

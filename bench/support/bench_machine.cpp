@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/platform/posix/files.h"
+#include "door/platform/posix/system/files.h"
 #include "tests/support/run_door.h"
 
 namespace bench {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "door/platform/posix/cp437.h"
+#include "door/platform/posix/console/cp437.h"
 
 namespace boardkit {
 namespace {

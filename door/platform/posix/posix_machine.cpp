@@ -7,19 +7,19 @@
 #include <optional>
 #include <string>
 
-#include "door/platform/posix/console.h"
-#include "door/platform/posix/console_input.h"
-#include "door/platform/posix/console_screen.h"
-#include "door/platform/posix/descriptor_io.h"
-#include "door/platform/posix/files.h"
-#include "door/platform/posix/fossil_config.h"
-#include "door/platform/posix/fossil_lines.h"
-#include "door/platform/posix/keyboard.h"
-#include "door/platform/posix/process.h"
-#include "door/platform/posix/restore_record.h"
-#include "door/platform/posix/signals.h"
-#include "door/platform/posix/terminal_mode.h"
-#include "door/platform/posix/timer.h"
+#include "door/platform/posix/console/console.h"
+#include "door/platform/posix/console/console_input.h"
+#include "door/platform/posix/console/console_screen.h"
+#include "door/platform/posix/console/keyboard.h"
+#include "door/platform/posix/console/terminal_mode.h"
+#include "door/platform/posix/lines/fossil_config.h"
+#include "door/platform/posix/lines/fossil_lines.h"
+#include "door/platform/posix/system/descriptor_io.h"
+#include "door/platform/posix/system/files.h"
+#include "door/platform/posix/system/process.h"
+#include "door/platform/posix/system/restore_record.h"
+#include "door/platform/posix/system/signals.h"
+#include "door/platform/posix/system/timer.h"
 
 namespace dovian::platform::posix {
 namespace {

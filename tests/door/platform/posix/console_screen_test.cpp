@@ -1,6 +1,6 @@
 // The sysop's screen on a pipe of 4 KiB that the test reads only when it
 // says so: a stalled screen.
-#include "door/platform/posix/console_screen.h"
+#include "door/platform/posix/console/console_screen.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

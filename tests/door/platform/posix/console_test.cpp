@@ -1,4 +1,4 @@
-#include "door/platform/posix/console.h"
+#include "door/platform/posix/console/console.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "door/platform/posix/cp437.h"
+#include "door/platform/posix/console/cp437.h"
 
 #include <gtest/gtest.h>
 

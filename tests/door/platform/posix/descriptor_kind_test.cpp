@@ -1,6 +1,6 @@
 // What the board handed down as the caller's line: only a connected socket
 // or a terminal can be one.
-#include "door/platform/posix/descriptor_kind.h"
+#include "door/platform/posix/lines/descriptor_kind.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "door/platform/posix/dos_error.h"
+#include "door/platform/posix/system/dos_error.h"
 
 #include <gtest/gtest.h>
 

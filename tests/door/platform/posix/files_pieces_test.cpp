@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/platform/posix/files.h"
+#include "door/platform/posix/system/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace dovian::platform::posix {

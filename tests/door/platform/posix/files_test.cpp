@@ -1,6 +1,6 @@
 // The machine's files as the board names them: DOS names, any case, and the
 // DOS error numbers.
-#include "door/platform/posix/files.h"
+#include "door/platform/posix/system/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "door/platform/posix/dos_path.h"
+#include "door/platform/posix/system/dos_path.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 

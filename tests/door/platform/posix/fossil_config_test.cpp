@@ -1,4 +1,4 @@
-#include "door/platform/posix/fossil_config.h"
+#include "door/platform/posix/lines/fossil_config.h"
 
 #include <gtest/gtest.h>
 

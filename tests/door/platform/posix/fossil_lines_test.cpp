@@ -1,6 +1,6 @@
 // The driver functions as the library calls them, answered from the lines
 // the FOSSIL variable describes.
-#include "door/platform/posix/fossil_lines.h"
+#include "door/platform/posix/lines/fossil_lines.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

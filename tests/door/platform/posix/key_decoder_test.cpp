@@ -1,4 +1,4 @@
-#include "door/platform/posix/key_decoder.h"
+#include "door/platform/posix/console/key_decoder.h"
 
 #include <gtest/gtest.h>
 

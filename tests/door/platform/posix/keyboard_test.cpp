@@ -1,5 +1,5 @@
 // The sysop's keyboard on a pipe and on a terminal (a pty the test drives).
-#include "door/platform/posix/keyboard.h"
+#include "door/platform/posix/console/keyboard.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "door/platform/posix/console.h"
-#include "door/platform/posix/restore_record.h"
-#include "door/platform/posix/terminal_mode.h"
+#include "door/platform/posix/console/console.h"
+#include "door/platform/posix/console/terminal_mode.h"
+#include "door/platform/posix/system/restore_record.h"
 
 namespace dovian::platform::posix {
 namespace {

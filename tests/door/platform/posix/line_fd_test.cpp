@@ -1,6 +1,6 @@
 // A caller's line on a descriptor the board hands down, over a socketpair
 // in this process: the test holds the caller's end.
-#include "door/platform/posix/line_fd.h"
+#include "door/platform/posix/lines/line_fd.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "door/platform/posix/input_watch.h"
-#include "door/platform/posix/telnet_filter.h"
+#include "door/platform/posix/lines/telnet_filter.h"
+#include "door/platform/posix/system/input_watch.h"
 
 namespace dovian::platform::posix {
 namespace {

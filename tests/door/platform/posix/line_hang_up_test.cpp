@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "door/platform/posix/input_watch.h"
-#include "door/platform/posix/line_fd.h"
+#include "door/platform/posix/lines/line_fd.h"
+#include "door/platform/posix/system/input_watch.h"
 
 namespace dovian::platform::posix {
 namespace {

@@ -1,6 +1,6 @@
 // A serial line on a pty: a device without modem lines, which counts as
 // always having a carrier until its other side goes.
-#include "door/platform/posix/line_serial.h"
+#include "door/platform/posix/lines/line_serial.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "door/platform/posix/input_watch.h"
+#include "door/platform/posix/system/input_watch.h"
 
 namespace dovian::platform::posix {
 namespace {

@@ -1,4 +1,4 @@
-#include "door/platform/posix/telnet_filter.h"
+#include "door/platform/posix/lines/telnet_filter.h"
 
 #include <gtest/gtest.h>
 

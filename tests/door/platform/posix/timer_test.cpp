@@ -1,4 +1,4 @@
-#include "door/platform/posix/timer.h"
+#include "door/platform/posix/system/timer.h"
 
 #include <gtest/gtest.h>
 

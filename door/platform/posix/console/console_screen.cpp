@@ -1,0 +1,109 @@
+#include "door/platform/posix/console/console_screen.h"
+
+#include "door/platform/posix/console/cp437.h"
+#include "door/platform/posix/system/system_call.h"
+
+namespace dovian::platform::posix {
+namespace {
+
+// How long one look for room on a stalled screen waits, so that the end of
+// the run's flush keeps its limit.
+constexpr int kRoomPollMillis = 100;
+
+}  // namespace
+
+LocalScreen::LocalScreen(int fd, bool showUtf8) : out_(fd), showUtf8_(showUtf8) {}
+
+void LocalScreen::Append(std::span<const std::uint8_t> bytes, bool translate) {
+  if (gone_) return;
+  if (start_ == held_.size()) {
+    held_.clear();
+    start_ = 0;
+  } else if (start_ > kScreenBehindBytes) {
+    held_.erase(0, start_);
+    start_ = 0;
+  }
+  if (!showUtf8_ || !translate) {
+    held_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return;
+  }
+  for (const std::uint8_t b : bytes) AppendCp437AsUtf8(b, held_);
+}
+
+void LocalScreen::Show(std::span<const std::uint8_t> bytes) {
+  Keep(bytes);
+  Push();
+}
+
+void LocalScreen::ShowRaw(std::span<const std::uint8_t> bytes) {
+  Append(bytes, false);
+  Push();
+}
+
+void LocalScreen::Keep(std::span<const std::uint8_t> bytes) {
+  Append(bytes);
+  if (held_.size() - start_ > kScreenBehindBytes) WaitForRoom();
+}
+
+void LocalScreen::Echo(std::span<const std::uint8_t> bytes) {
+  if (held_.size() - start_ + bytes.size() > kScreenBehindBytes) {
+    Push();
+    if (held_.size() - start_ + bytes.size() > kScreenBehindBytes) return;
+  }
+  Append(bytes);
+}
+
+void LocalScreen::Push() {
+  while (Holding() && !gone_) {
+    const auto* from = reinterpret_cast<const std::uint8_t*>(held_.data()) + start_;
+    const TransferResult result = out_.Write({from, held_.size() - start_});
+    if (result.state == Transfer::kWouldBlock) return;
+    if (result.state == Transfer::kClosed) {
+      gone_ = true;
+      break;
+    }
+    start_ += result.bytes;
+  }
+  if (!Holding() || gone_) {
+    held_.clear();
+    start_ = 0;
+  }
+}
+
+void LocalScreen::WaitForRoom() {
+  Push();
+  while (!gone_ && held_.size() - start_ > kScreenBehindBytes) {
+    PollOne(out_.fd(), POLLOUT, kRoomPollMillis);
+    Push();
+  }
+}
+
+void LocalScreen::Flush(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  Push();
+  while (Holding() && !gone_) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    PollOne(out_.fd(), POLLOUT, static_cast<int>(left.count()));
+    Push();
+  }
+  held_.clear();
+  start_ = 0;
+}
+
+void LocalScreen::Watch(std::vector<pollfd>& fds, WaitKind) {
+  if (Holding() && !gone_) fds.push_back(pollfd{out_.fd(), POLLOUT, 0});
+}
+
+void LocalScreen::Seen(const pollfd& fd) {
+  if ((fd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+    gone_ = true;
+    held_.clear();
+    start_ = 0;
+    return;
+  }
+  Push();
+}
+
+}  // namespace dovian::platform::posix

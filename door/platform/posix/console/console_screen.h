@@ -1,0 +1,72 @@
+// The sysop's screen: the door's standard output, written so that it never
+// holds the door up. What the screen cannot take at once waits in a bounded
+// buffer and goes out when the door next waits (or when the screen has room
+// again during a wait). Beyond the bound only the local echo of bytes that a
+// caller's line with a carrier also carried is dropped: the sysop merely
+// watches that session. Everything else (the texts written before the line
+// is opened, the runtime's reports, the local line's whole session, where
+// the screen is the caller's) is kept; when the buffer is over its bound
+// such a write waits for the screen, as a caller's line waits for a caller.
+//
+// When the screen is a terminal with a UTF-8 locale, bytes 128-255 become
+// their code page 437 characters as they are taken; control codes and
+// escape sequences (the colours) pass unchanged; elsewhere every byte passes
+// unchanged.
+#pragma once
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "door/platform/posix/system/descriptor_io.h"
+#include "door/platform/posix/system/input_watch.h"
+
+namespace dovian::platform::posix {
+
+// How much the screen may fall behind: several pages of the listing.
+inline constexpr std::size_t kScreenBehindBytes = std::size_t{64} * 1024;
+
+class LocalScreen final : public InputWatch {
+ public:
+  LocalScreen(int fd, bool showUtf8);
+
+  // Keeps every byte of `bytes` and hands what the screen takes now.
+  void Show(std::span<const std::uint8_t> bytes);
+  // The same for bytes that are already the terminal's own (the sysop's
+  // typing echoed): shown without the code page 437 translation.
+  void ShowRaw(std::span<const std::uint8_t> bytes);
+  // Keeps every byte of `bytes` for the next push (the local line's echo).
+  void Keep(std::span<const std::uint8_t> bytes);
+  // The echo of bytes a caller's line carried: dropped when the screen is
+  // already `kScreenBehindBytes` behind.
+  void Echo(std::span<const std::uint8_t> bytes);
+  // Whether bytes wait for the screen.
+  bool Holding() const { return start_ < held_.size(); }
+  // At the end of the run: waits at most `limit` for the screen to take
+  // what is held, then lets the rest go.
+  void Flush(std::chrono::milliseconds limit);
+
+  // The waits of the door push the held bytes and watch the screen for room.
+  void Push() override;
+  bool InputBuffered() override { return false; }
+  void Watch(std::vector<pollfd>& fds, WaitKind kind) override;
+  void Seen(const pollfd& fd) override;
+
+ private:
+  void Append(std::span<const std::uint8_t> bytes, bool translate = true);
+  // Waits until the held bytes are within the bound (or the screen is gone).
+  void WaitForRoom();
+
+  SharedDescriptor out_;
+  bool showUtf8_;
+  bool gone_ = false;  // nobody reads the screen any more
+  std::string held_;
+  std::size_t start_ = 0;  // held_[start_...] still to write
+};
+
+}  // namespace dovian::platform::posix

@@ -1,0 +1,226 @@
+#include "door/platform/posix/lines/fossil_lines.h"
+
+#include <array>
+#include <utility>
+
+#include "door/platform/posix/lines/descriptor_kind.h"
+#include "door/platform/posix/lines/line_fd.h"
+#include "door/platform/posix/lines/line_local.h"
+#include "door/platform/posix/lines/line_serial.h"
+
+namespace dovian::platform::posix {
+namespace {
+
+// Bits of the status word a FOSSIL driver answers besides the library's
+// three (fossil_driver.h): room in the output buffer, and a bit the FOSSIL
+// standard says is always set.
+constexpr std::uint16_t kStatusOutputRoom = 0x2000;
+constexpr std::uint16_t kStatusAlwaysSet = 0x0008;
+
+// How long function 02h sleeps between looks at its line.
+constexpr int kReceivePollMillis = 10;
+
+// How many of the listed ports a report names before it says "...".
+constexpr std::size_t kPortsNamed = 8;
+
+std::unique_ptr<Line> MakeLine(const LineSpec& wanted) {
+  switch (wanted.kind) {
+    case LineKind::kFd:
+      return MakeDescriptorLine(wanted.fd, wanted.fd, false);
+    case LineKind::kTelnet:
+      return MakeDescriptorLine(wanted.fd, wanted.fd, true);
+    case LineKind::kStdio:
+      return MakeDescriptorLine(0, 1, false);
+    case LineKind::kSerial:
+      return MakeSerialLine(wanted.path);
+    case LineKind::kNone:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+FossilLines::FossilLines(Parts parts) : parts_(std::move(parts)) {}
+
+Line* FossilLines::LineOf(std::uint16_t port) {
+  const auto listed = parts_.listed.find(port);
+  if (listed == parts_.listed.end()) return parts_.unlisted.get();
+  auto made = ports_.find(port);
+  if (made == ports_.end()) made = ports_.emplace(port, MakeLine(listed->second)).first;
+  return made->second.get();
+}
+
+void FossilLines::ReportOnce(std::uint16_t port, const std::string& text) {
+  if (portReported_[port] || !parts_.report) return;
+  portReported_[port] = true;
+  parts_.report("FOSSIL port " + std::to_string(port) + text);
+}
+
+std::uint16_t FossilLines::Initialise(Line& line, std::uint16_t port) {
+  std::string problem;
+  if (!line.Open(problem)) {
+    if (!reported_[&line] && parts_.report) {
+      reported_[&line] = true;
+      parts_.report("FOSSIL port " + std::to_string(port) + ": " + problem);
+    }
+    return 0;
+  }
+  if (parts_.listed.contains(port)) {
+    carrierUnchecked_[port] = true;
+  } else if (parts_.fossilGiven) {
+    // A port the sysop forgot to list (or FOSSIL set to nothing) is the
+    // local line, as for a test at the board's keyboard: the caller would
+    // wait in vain while the door times out on the console.
+    ReportOnce(port, ": FOSSIL lists " + ListedPorts() + "; the door runs on the local line.");
+  }
+  return kFossilSignature;
+}
+
+std::string FossilLines::ListedPorts() const {
+  if (parts_.listed.empty()) return "no port";
+  std::string ports = parts_.listed.size() == 1 ? "only port " : "only ports ";
+  std::size_t named = 0;
+  for (const auto& [listed, spec] : parts_.listed) {
+    if (named == kPortsNamed) return ports + ", ...";
+    ports += (named++ == 0 ? "" : ", ") + std::to_string(listed);
+  }
+  return ports;
+}
+
+void FossilLines::ReportMissingCarrier(std::uint16_t port, std::uint16_t status) {
+  carrierUnchecked_.erase(port);
+  const LineSpec& spec = parts_.listed.at(port);
+  const bool carrier = (status & kStatusCarrier) != 0;
+  // A descriptor that cannot be a line at all (fd:1 when standard output
+  // is a pipe) says more than its carrier, and is worth a word even when
+  // the door takes it for a line.
+  std::string misfit;
+  if (spec.kind == LineKind::kFd || spec.kind == LineKind::kTelnet) {
+    misfit = DescriptorMisfit(spec.fd);
+  }
+  if (carrier && misfit.empty()) return;
+  const std::string why = misfit.empty() ? "no carrier when the port was opened"
+                                         : "descriptor " + std::to_string(spec.fd) + " " + misfit +
+                                               ", not a connected socket, tty or pty";
+  ReportOnce(port, " (" + LineText(spec) + "): " + why +
+                       (carrier ? "; no caller can be reached on it."
+                                : "; the door runs on the local line."));
+}
+
+std::uint16_t FossilLines::StatusWord(Line& line) {
+  const LineStatus status = line.Status();
+  std::uint16_t word = kStatusAlwaysSet;
+  if (status.carrier && !(parts_.hungUp && parts_.hungUp())) word |= kStatusCarrier;
+  if (status.inputReady) word |= kStatusInputReady;
+  if (status.outputEmpty) word |= kStatusOutputEmpty;
+  if (status.outputRoom) word |= kStatusOutputRoom;
+  return word;
+}
+
+std::uint8_t FossilLines::ReceiveWaiting(Line& line) {
+  // A FOSSIL waits here for ever; the library asks only when input is
+  // waiting. Without a carrier nothing can come, so it answers 0 then.
+  for (;;) {
+    if (const auto c = line.Receive()) return *c;
+    if ((StatusWord(line) & kStatusCarrier) == 0) return 0;
+    std::array<InputWatch*, 2> sources = {&line, parts_.localScreen};
+    WaitForInput(std::span(sources.data(), parts_.localScreen != nullptr ? 2 : 1),
+                 kReceivePollMillis);
+  }
+}
+
+std::uint16_t FossilLines::Call(FossilFunction function, std::uint8_t argument,
+                                std::uint16_t port) {
+  Line* line = LineOf(port);
+  if (line == nullptr) return 0;
+  switch (function) {
+    case FossilFunction::kSetRate:
+      line->SetRate(argument);
+      return StatusWord(*line);
+    case FossilFunction::kReceiveWait:
+      return ReceiveWaiting(*line);
+    case FossilFunction::kStatus: {
+      const std::uint16_t status = StatusWord(*line);
+      if (carrierUnchecked_.contains(port)) ReportMissingCarrier(port, status);
+      return status;
+    }
+    case FossilFunction::kInitialise:
+      return Initialise(*line, port);
+    case FossilFunction::kDeinitialise:
+      return 0;
+    case FossilFunction::kDtr:
+      line->SetDtr(argument != 0);
+      return 0;
+    case FossilFunction::kPurgeOutput:
+      line->PurgeOutput();
+      return 0;
+    case FossilFunction::kPurgeInput:
+      line->PurgeInput();
+      return 0;
+    case FossilFunction::kTransmitNoWait:
+      return line->Transmit(argument) ? 1 : 0;
+    case FossilFunction::kFlowControl:
+      line->SetFlowControl(argument);
+      return 0;
+    case FossilFunction::kBreakCheck:
+      return 0;
+    case FossilFunction::kLocalWrite:
+      if (parts_.localScreen != nullptr) {
+        // With a carrier the screen only shows the caller's session; on the
+        // local line (no carrier) it is the caller's screen and misses
+        // nothing.
+        const std::span<const std::uint8_t> byte(&argument, 1);
+        if ((StatusWord(*line) & kStatusCarrier) != 0) {
+          parts_.localScreen->Echo(byte);
+        } else {
+          parts_.localScreen->Keep(byte);
+        }
+      }
+      return 0;
+  }
+  return 0;
+}
+
+bool FossilLines::InputBuffered() {
+  for (const auto& [port, line] : ports_) {
+    if (line && line->InputBuffered()) return true;
+  }
+  return false;
+}
+
+void FossilLines::Push() {
+  for (const auto& [port, line] : ports_) {
+    if (line) line->Push();
+  }
+}
+
+void FossilLines::Watch(std::vector<pollfd>& fds, WaitKind kind) {
+  for (const auto& [port, line] : ports_) {
+    if (line) line->Watch(fds, kind);
+  }
+}
+
+void FossilLines::Seen(const pollfd& fd) {
+  // Each line picks out its own descriptors.
+  for (const auto& [port, line] : ports_) {
+    if (line) line->Seen(fd);
+  }
+}
+
+std::unique_ptr<FossilLines> MakeFossilLines(const FossilConfig* config, LocalScreen* localScreen,
+                                             std::function<bool()> hungUp,
+                                             std::function<void(const std::string&)> report) {
+  FossilLines::Parts parts;
+  parts.localScreen = localScreen;
+  parts.hungUp = std::move(hungUp);
+  parts.report = std::move(report);
+  if (config != nullptr) {
+    parts.unlisted = MakeLocalLine();
+    parts.listed = config->ports;
+    parts.fossilGiven = config->given;
+  }
+  return std::make_unique<FossilLines>(std::move(parts));
+}
+
+}  // namespace dovian::platform::posix

@@ -1,0 +1,298 @@
+#include "door/platform/posix/lines/line_fd.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "door/platform/posix/lines/byte_queue.h"
+#include "door/platform/posix/lines/telnet_filter.h"
+#include "door/platform/posix/system/descriptor_io.h"
+#include "door/platform/posix/system/restore_record.h"
+#include "door/platform/posix/system/system_call.h"
+
+namespace dovian::platform::posix {
+namespace {
+
+// How much a purge of the input reads and throws away at most, so that a
+// peer sending without pause cannot keep the purge going for ever.
+constexpr std::size_t kPurgeLimit = std::size_t{64} * 1024;
+
+constexpr short kTrouble = POLLERR | POLLHUP | POLLNVAL;
+
+class DescriptorLine final : public Line {
+ public:
+  DescriptorLine(int readFd, int writeFd, bool telnet)
+      : readFd_(readFd),
+        writeFd_(writeFd),
+        telnet_(telnet),
+        input_(kLineBufferBytes),
+        output_(kLineBufferBytes) {}
+
+  ~DescriptorLine() override {
+    // A real run ends through exit, which restores every record; a test
+    // that lets its line go puts its terminals back here, the output end
+    // first: when both ends share one terminal, the input end's record
+    // holds the settings from before.
+    RestoreEntry(terminalEntry_[1]);
+    RestoreEntry(terminalEntry_[0]);
+  }
+
+  DescriptorLine(const DescriptorLine&) = delete;
+  DescriptorLine& operator=(const DescriptorLine&) = delete;
+
+  bool Open(std::string& problem) override {
+    if (opened_) {
+      problem = problem_;
+      return openedWell_;
+    }
+    opened_ = true;
+    for (const int fd : {readFd_, writeFd_}) {
+      if (RetryOnEintr([&] { return ::fcntl(fd, F_GETFL); }) < 0) {
+        problem_ = "descriptor " + std::to_string(fd) + " is not open";
+        problem = problem_;
+        return false;
+      }
+    }
+    reader_.emplace(readFd_);
+    if (!OneEnd()) writer_.emplace(writeFd_);
+    for (std::size_t i = 0; i < 2; ++i) {
+      const int fd = i == 0 ? readFd_ : writeFd_;
+      if (i == 1 && OneEnd()) break;
+      // A terminal as the line passes raw bytes: no echo, no line editing,
+      // no translation of line ends, no signals from the caller's keys.
+      termios settings{};
+      if (::isatty(fd) != 0 && ::tcgetattr(fd, &settings) == 0) {
+        terminalEntry_[i] = RecordTerminal(fd, settings);
+        ::cfmakeraw(&settings);
+        RetryOnEintr([&] { return ::tcsetattr(fd, TCSANOW, &settings); });
+      }
+    }
+    openedWell_ = true;
+    if (telnet_) {
+      // The offers go at once: the opening purges the output queue next.
+      filter_.Offer(control_);
+      Push();
+    }
+    return true;
+  }
+
+  LineStatus Status() override {
+    if (!openedWell_) return {};
+    if (mayHaveInput_) Pull();
+    LineStatus status;
+    status.carrier = !hungUp_;
+    status.inputReady = !input_.empty();
+    status.outputEmpty = output_.empty() && control_.empty();
+    // A telnet line may need two bytes for one character (IAC doubled).
+    status.outputRoom = output_.room() >= (telnet_ ? 2U : 1U);
+    return status;
+  }
+
+  std::optional<std::uint8_t> Receive() override {
+    if (!openedWell_) return std::nullopt;
+    if (input_.empty() && mayHaveInput_) Pull();
+    if (input_.empty()) return std::nullopt;
+    const std::uint8_t c = input_.Front()[0];
+    input_.Pop(1);
+    return c;
+  }
+
+  bool Transmit(std::uint8_t c) override {
+    if (!openedWell_) return false;
+    if (hungUp_) return true;
+    wire_.clear();
+    if (telnet_) {
+      TelnetFilter::Encode(c, wire_);
+    } else {
+      wire_.push_back(c);
+    }
+    // A full queue goes to the kernel now; otherwise the byte waits for
+    // the rest of its run.
+    if (output_.room() < wire_.size()) Push();
+    return output_.Push(wire_);
+  }
+
+  void SetDtr(bool raised) override {
+    if (!openedWell_ || raised || closed_) return;
+    HangUp();
+    for (std::size_t i : {std::size_t{1}, std::size_t{0}}) {
+      const int fd = i == 0 ? readFd_ : writeFd_;
+      if (i == 1 && OneEnd()) continue;
+      if (IsSocket(fd)) {
+        ::shutdown(fd, SHUT_RDWR);
+      } else if (::isatty(fd) != 0) {
+        int dtr = TIOCM_DTR;
+        ::ioctl(fd, TIOCMBIC, &dtr);
+      }
+      RestoreEntry(terminalEntry_[i]);
+      terminalEntry_[i] = -1;
+    }
+    // The private open files go before the board's descriptors close.
+    reader_.reset();
+    writer_.reset();
+    if (!OneEnd() && writeFd_ > 2) ::close(writeFd_);
+    if (readFd_ > 2) ::close(readFd_);
+    closed_ = true;
+  }
+
+  void SetRate(std::uint8_t) override {}
+  void SetFlowControl(std::uint8_t) override {}
+
+  void PurgeInput() override {
+    if (!openedWell_) return;
+    // What the kernel holds is part of the driver's buffer too. It still
+    // goes through the telnet filter, so negotiations in it are answered.
+    std::size_t purged = 0;
+    mayHaveInput_ = true;
+    do {
+      purged += input_.size();
+      input_.Clear();
+    } while (Pull() && purged < kPurgeLimit);
+    input_.Clear();
+    mayHaveInput_ = true;
+  }
+
+  void PurgeOutput() override { output_.Clear(); }
+
+  bool InputBuffered() override {
+    if (input_.empty() && mayHaveInput_ && openedWell_) Pull();
+    return !input_.empty();
+  }
+
+  void Push() override {
+    if (hungUp_ || !openedWell_) return;
+    SharedDescriptor& out = Writer();
+    while (!control_.empty()) {
+      const TransferResult sent = out.Write(control_);
+      if (sent.state == Transfer::kClosed) return HangUp();
+      if (sent.state == Transfer::kWouldBlock) return;
+      control_.erase(control_.begin(), control_.begin() + static_cast<std::ptrdiff_t>(sent.bytes));
+    }
+    while (!output_.empty()) {
+      const TransferResult sent = out.Write(output_.Front());
+      if (sent.state == Transfer::kClosed) return HangUp();
+      if (sent.state == Transfer::kWouldBlock) return;
+      output_.Pop(sent.bytes);
+    }
+  }
+
+  void Watch(std::vector<pollfd>& fds, WaitKind) override {
+    if (!openedWell_ || hungUp_) return;
+    const bool holding = !output_.empty() || !control_.empty();
+    // Input is watched for until a look says some may wait; the hang-up
+    // and errors are reported whatever the events asked.
+    const short in = !mayHaveInput_ && input_.room() > 0 ? POLLIN : 0;
+    const short out = holding ? POLLOUT : 0;
+    if (OneEnd()) {
+      fds.push_back(pollfd{readFd_, static_cast<short>(in | out), 0});
+      return;
+    }
+    fds.push_back(pollfd{readFd_, in, 0});
+    fds.push_back(pollfd{writeFd_, out, 0});
+  }
+
+  void Seen(const pollfd& fd) override {
+    if (hungUp_) return;
+    if (fd.fd == readFd_) {
+      // One descriptor both ways whose peer has closed it altogether:
+      // nobody is left to read the door's bytes or to send more, as when a
+      // modem's DCD drops. The carrier goes at once, not only once the
+      // reading has come to the end of file behind what the caller sent
+      // before hanging up: a flood queued in the kernel would otherwise
+      // keep the door reading it, a key every step, for half an hour. (A
+      // peer that has only shut down its sending side can still read, so
+      // for it the end of file is the hang-up; a separate input, as with
+      // stdio, ends at its end of file.)
+      if (OneEnd() && (fd.revents & (POLLHUP | POLLNVAL)) != 0) return HangUp();
+      if ((fd.revents & (POLLIN | kTrouble)) != 0) mayHaveInput_ = true;
+    }
+    if (fd.fd == writeFd_) {
+      // A separate output (stdio on two pipes) can lose its reader while
+      // nothing is being written.
+      if (!OneEnd() && (fd.revents & kTrouble) != 0) return HangUp();
+      if ((fd.revents & POLLOUT) != 0) Push();
+    }
+  }
+
+ private:
+  bool OneEnd() const { return readFd_ == writeFd_; }
+  SharedDescriptor& Writer() { return writer_ ? *writer_ : *reader_; }
+
+  // The peer is gone: nothing queued can ever leave.
+  void HangUp() {
+    hungUp_ = true;
+    mayHaveInput_ = false;
+    output_.Clear();
+    control_.clear();
+  }
+
+  // Takes what the kernel holds, as far as the input buffer has room.
+  // Answers whether bytes came.
+  bool Pull() {
+    if (hungUp_) return false;
+    bool came = false;
+    while (input_.room() > 0) {
+      std::array<std::uint8_t, kLineBufferBytes> raw{};
+      const TransferResult got = reader_->Read(std::span<std::uint8_t>(raw.data(), input_.room()));
+      if (got.state == Transfer::kClosed) {
+        HangUp();
+        break;
+      }
+      if (got.state == Transfer::kWouldBlock) {
+        mayHaveInput_ = false;
+        break;
+      }
+      came = true;
+      const std::span<const std::uint8_t> bytes(raw.data(), got.bytes);
+      if (!telnet_) {
+        input_.Push(bytes);
+        continue;
+      }
+      std::vector<std::uint8_t> data;
+      std::vector<std::uint8_t> replies;
+      filter_.Receive(bytes, data, replies);
+      input_.Push(data);
+      // A client that floods negotiations gets answers only while they fit.
+      if (control_.size() + replies.size() <= kLineBufferBytes) {
+        control_.insert(control_.end(), replies.begin(), replies.end());
+      }
+    }
+    if (!control_.empty()) Push();
+    return came;
+  }
+
+  int readFd_;
+  int writeFd_;
+  bool telnet_;
+  std::optional<SharedDescriptor> reader_;
+  std::optional<SharedDescriptor> writer_;  // only when the output is a descriptor of its own
+  std::array<int, 2> terminalEntry_ = {-1, -1};
+  TelnetFilter filter_;
+  ByteQueue input_;
+  ByteQueue output_;
+  std::vector<std::uint8_t> control_;  // telnet answers, sent before the door's bytes
+  std::vector<std::uint8_t> wire_;     // one character as it goes on the wire
+  bool opened_ = false;
+  bool openedWell_ = false;
+  bool hungUp_ = false;
+  bool closed_ = false;
+  // The kernel may hold input the line has not taken: at the opening, after
+  // a look that saw the descriptor readable, and while the input buffer is
+  // full, until a read finds nothing more.
+  bool mayHaveInput_ = true;
+  std::string problem_;
+};
+
+}  // namespace
+
+std::unique_ptr<Line> MakeDescriptorLine(int readFd, int writeFd, bool telnet) {
+  return std::make_unique<DescriptorLine>(readFd, writeFd, telnet);
+}
+
+}  // namespace dovian::platform::posix

@@ -1,0 +1,143 @@
+#include "door/platform/posix/system/descriptor_io.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "door/platform/posix/system/system_call.h"
+
+namespace dovian::platform::posix {
+namespace {
+
+TransferResult Classify(ssize_t n) {
+  if (n > 0) return {Transfer::kMoved, static_cast<std::size_t>(n)};
+  if (n == 0) return {Transfer::kClosed, 0};
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return {Transfer::kWouldBlock, 0};
+  // EPIPE, ECONNRESET, EIO (a pty whose master closed), ENOTCONN, and a
+  // descriptor that cannot do this at all: the line is of no more use.
+  return {Transfer::kClosed, 0};
+}
+
+bool IsRegular(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The same pipe or terminal as `fd`, opened again without waiting; -1 when
+// that is not possible or would not be the same object. A pty master is
+// never opened again: that would make a new pty. A regular file never
+// blocks, so it needs none.
+int OpenPrivately(int fd) {
+  struct stat shared {};
+  if (::fstat(fd, &shared) != 0 || !(S_ISFIFO(shared.st_mode) || S_ISCHR(shared.st_mode))) {
+    return -1;
+  }
+  int ptyNumber = 0;
+  if (S_ISCHR(shared.st_mode) && ::ioctl(fd, TIOCGPTN, &ptyNumber) == 0) return -1;
+  const int flags = RetryOnEintr([&] { return ::fcntl(fd, F_GETFL); });
+  if (flags < 0) return -1;
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const int own = RetryOnEintr([&] {
+    return ::open(path.c_str(), (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  });
+  if (own < 0) return -1;
+  struct stat mine {};
+  if (::fstat(own, &mine) != 0 || mine.st_dev != shared.st_dev || mine.st_ino != shared.st_ino ||
+      mine.st_rdev != shared.st_rdev) {
+    ::close(own);
+    return -1;
+  }
+  return own;
+}
+
+}  // namespace
+
+SharedDescriptor::SharedDescriptor(int fd)
+    : fd_(fd),
+      socket_(IsSocket(fd)),
+      regular_(IsRegular(fd)),
+      writeOnly_((RetryOnEintr([&] { return ::fcntl(fd, F_GETFL); }) & O_ACCMODE) == O_WRONLY),
+      own_(OpenPrivately(fd)) {}
+
+SharedDescriptor::~SharedDescriptor() {
+  if (own_ >= 0) ::close(own_);
+}
+
+TransferResult SharedDescriptor::Read(std::span<std::uint8_t> into) {
+  if (writeOnly_) return {Transfer::kWouldBlock, 0};
+  if (socket_) {
+    return Classify(
+        RetryOnEintr([&] { return ::recv(fd_, into.data(), into.size(), MSG_DONTWAIT); }));
+  }
+  if (own_ >= 0) return ReadSome(own_, into);
+  if (regular_) return ReadSome(fd_, into);
+  const short events = PollOne(fd_, POLLIN, 0);
+  if ((events & POLLNVAL) != 0) return {Transfer::kClosed, 0};
+  if ((events & (POLLIN | POLLHUP | POLLERR)) == 0) return {Transfer::kWouldBlock, 0};
+  return ReadSome(fd_, into);
+}
+
+TransferResult SharedDescriptor::Write(std::span<const std::uint8_t> bytes) {
+  if (socket_) {
+    const ssize_t n = RetryOnEintr(
+        [&] { return ::send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL); });
+    if (n == 0) return {Transfer::kWouldBlock, 0};
+    return Classify(n);
+  }
+  if (own_ >= 0) return WriteSome(own_, bytes, false);
+  if (regular_) return WriteSome(fd_, bytes, false);
+  const short events = PollOne(fd_, POLLOUT, 0);
+  if ((events & (POLLERR | POLLHUP | POLLNVAL)) != 0) return {Transfer::kClosed, 0};
+  if ((events & POLLOUT) == 0) return {Transfer::kWouldBlock, 0};
+  // A pipe with room takes up to PIPE_BUF bytes without waiting.
+  return WriteSome(fd_, bytes.first(std::min<std::size_t>(bytes.size(), PIPE_BUF)), false);
+}
+
+TransferResult ReadSome(int fd, std::span<std::uint8_t> into) {
+  return Classify(RetryOnEintr([&] { return ::read(fd, into.data(), into.size()); }));
+}
+
+TransferResult WriteSome(int fd, std::span<const std::uint8_t> bytes, bool socket) {
+  const ssize_t n = RetryOnEintr([&] {
+    return socket ? ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                  : ::write(fd, bytes.data(), bytes.size());
+  });
+  // A write that moved nothing without an error is no sign of a closed end.
+  if (n == 0) return {Transfer::kWouldBlock, 0};
+  return Classify(n);
+}
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  const bool socket = IsSocket(fd);
+  while (!bytes.empty()) {
+    const TransferResult result = WriteSome(fd, bytes, socket);
+    if (result.state == Transfer::kClosed) return false;
+    if (result.state == Transfer::kMoved) {
+      bytes = bytes.subspan(result.bytes);
+      continue;
+    }
+    const short events = PollOne(fd, POLLOUT, -1);
+    if ((events & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+  }
+  return true;
+}
+
+short PollOne(int fd, short events, int timeoutMillis) {
+  pollfd entry{fd, events, 0};
+  const int n = RetryOnEintr([&] { return ::poll(&entry, 1, timeoutMillis); });
+  return n > 0 ? entry.revents : short{0};
+}
+
+bool IsSocket(int fd) {
+  struct stat info {};
+  return RetryOnEintr([&] { return ::fstat(fd, &info); }) == 0 && S_ISSOCK(info.st_mode);
+}
+
+}  // namespace dovian::platform::posix

@@ -1,0 +1,288 @@
+#include "door/platform/posix/system/files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "door/platform/posix/system/dos_error.h"
+#include "door/platform/posix/system/dos_path.h"
+#include "door/platform/posix/system/system_call.h"
+
+namespace dovian::platform::posix {
+namespace {
+
+// Large enough that a sequential read of a 2 GB file list is a few tens of
+// thousands of system calls, small enough to be nothing beside the program.
+constexpr std::size_t kReadBufferSize = std::size_t{64} * 1024;
+// A read of at least this much goes straight into the caller's buffer (the
+// text layer asks for its whole 32 KiB file buffer at a time): passing it
+// through the read buffer would only copy every byte once more.
+constexpr std::size_t kDirectReadSize = std::size_t{16} * 1024;
+static_assert(sizeof(off_t) >= 8, "a board's log grows past 4 GiB: build with 64-bit file offsets");
+
+// The nodes of a multi-line board may share one log, and the board writes
+// to it too. Each open for writing takes an exclusive lock until it is
+// closed, so that its look at the end (a Ctrl-Z cut off) and its roll-back
+// of a failed line cannot take away another writer's line. The lock is only
+// waited for so long: a process hung with the file open must not hang the
+// door too. Without it the door still appends (the file is opened for
+// appending), it only cuts nothing.
+class WriteLock {
+ public:
+  explicit WriteLock(LockWait wait) : wait_(std::move(wait)) {
+    if (!wait_.now) wait_.now = [] { return std::chrono::steady_clock::now(); };
+    if (!wait_.sleep) {
+      wait_.sleep = [](std::chrono::microseconds t) { std::this_thread::sleep_for(t); };
+    }
+  }
+
+  // Whether `fd` now holds the lock. A file system without locks answers
+  // no at once.
+  bool Take(int fd) {
+    if (TryOnce(fd) != kBusy) return locked_;
+    // A holder that kept the lock through one whole wait is taken to be
+    // hung: every later line of the run would otherwise wait for it again.
+    if (waitRanOut_) return false;
+    const auto giveUp = wait_.now() + wait_.limit;
+    while (wait_.now() < giveUp) {
+      wait_.sleep(std::chrono::milliseconds(1));
+      if (TryOnce(fd) != kBusy) return locked_;
+    }
+    waitRanOut_ = true;
+    return false;
+  }
+
+ private:
+  enum Attempt { kTaken, kBusy, kNoLocks };
+  Attempt TryOnce(int fd) {
+    locked_ = RetryOnEintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+    if (locked_) return kTaken;
+    return errno == EWOULDBLOCK ? kBusy : kNoLocks;
+  }
+
+  LockWait wait_;
+  bool locked_ = false;
+  bool waitRanOut_ = false;
+};
+
+// An open file. Positions are kept here and every transfer names its offset
+// (pread/pwrite), so the read buffer can never disagree with the kernel's
+// idea of where the file is. A file opened for appending writes with plain
+// write(): the kernel puts each piece at the end as the file is then.
+class PosixFile final : public File {
+ public:
+  PosixFile(int fd, bool locked, bool append) : fd_(fd), locked_(locked), append_(append) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  std::uint16_t Read(std::span<std::uint8_t> buffer, std::size_t& got) override {
+    got = 0;
+    if (fd_ < 0) return kFileNotOpen;
+    while (got < buffer.size()) {
+      const std::span<std::uint8_t> rest = buffer.subspan(got);
+      if (position_ >= cachedStart_ && position_ < cachedStart_ + cached_.size()) {
+        const std::size_t offset = static_cast<std::size_t>(position_ - cachedStart_);
+        const std::size_t count = std::min(rest.size(), cached_.size() - offset);
+        std::memcpy(rest.data(), cached_.data() + offset, count);
+        got += count;
+        position_ += count;
+        continue;
+      }
+      if (rest.size() >= kDirectReadSize) {
+        std::size_t count = 0;
+        const std::uint16_t result = ReadAt(rest, count);
+        got += count;
+        position_ += count;
+        if (result != kNoError || count == 0) return result;
+        continue;
+      }
+      cached_.resize(kReadBufferSize);
+      std::size_t count = 0;
+      const std::uint16_t result = ReadAt(cached_, count);
+      cached_.resize(count);
+      cachedStart_ = position_;
+      if (result != kNoError || count == 0) return result;
+    }
+    return kNoError;
+  }
+
+  std::uint16_t Write(std::span<const std::uint8_t> bytes, std::size_t& written) override {
+    written = 0;
+    if (fd_ < 0) return kFileNotOpen;
+    Forget();
+    while (written < bytes.size()) {
+      const std::span<const std::uint8_t> rest = bytes.subspan(written);
+      const ssize_t n = RetryOnEintr([&] {
+        return append_ ? ::write(fd_, rest.data(), rest.size())
+                       : ::pwrite(fd_, rest.data(), rest.size(), static_cast<off_t>(position_));
+      });
+      // A file-size limit refuses the write with EFBIG (SIGXFSZ is
+      // ignored): a write failure, as a full disk is.
+      if (n < 0) return DosErrorFromErrno(errno, FileOperation::kWrite);
+      if (n == 0) return kDiskWriteError;
+      written += static_cast<std::size_t>(n);
+      position_ += static_cast<std::uint64_t>(n);
+    }
+    return kNoError;
+  }
+
+  std::uint16_t Seek(std::uint64_t offset) override {
+    if (fd_ < 0) return kFileNotOpen;
+    position_ = offset;
+    return kNoError;
+  }
+
+  std::uint16_t Size(std::uint64_t& size) override {
+    size = 0;
+    if (fd_ < 0) return kFileNotOpen;
+    struct stat info {};
+    if (RetryOnEintr([&] { return ::fstat(fd_, &info); }) != 0) {
+      return DosErrorFromErrno(errno, FileOperation::kQuery);
+    }
+    size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+    return kNoError;
+  }
+
+  std::uint16_t Truncate() override {
+    if (fd_ < 0) return kFileNotOpen;
+    Forget();
+    if (RetryOnEintr([&] { return ::ftruncate(fd_, static_cast<off_t>(position_)); }) != 0) {
+      return DosErrorFromErrno(errno, FileOperation::kWrite);
+    }
+    return kNoError;
+  }
+
+  std::uint16_t Close() override {
+    if (fd_ < 0) return kFileNotOpen;
+    const int fd = fd_;
+    fd_ = -1;
+    // Not retried: the descriptor is gone even when close reports EINTR.
+    if (::close(fd) != 0 && errno != EINTR) {
+      return DosErrorFromErrno(errno, FileOperation::kWrite);
+    }
+    return kNoError;
+  }
+
+  bool Locked() const override { return fd_ >= 0 && locked_; }
+
+ private:
+  std::uint16_t ReadAt(std::span<std::uint8_t> into, std::size_t& count) {
+    const ssize_t n = RetryOnEintr(
+        [&] { return ::pread(fd_, into.data(), into.size(), static_cast<off_t>(position_)); });
+    if (n < 0) return DosErrorFromErrno(errno, FileOperation::kRead);
+    count = static_cast<std::size_t>(n);
+    return kNoError;
+  }
+
+  // Drops the read buffer: a write or a cut may have changed what it holds.
+  void Forget() { cached_.clear(); }
+
+  int fd_;
+  bool locked_;
+  bool append_;
+  std::uint64_t position_ = 0;
+  std::uint64_t cachedStart_ = 0;
+  std::vector<std::uint8_t> cached_;
+};
+
+// What an opening wants of the file it finds.
+enum class Accept {
+  kRegular,     // only a regular file: the board's files that are read
+  kAnyButPipe,  // a device too (/dev/null as the log), no FIFO or socket
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  explicit PosixFileSystem(LockWait wait) : lock_(std::move(wait)) {}
+
+  std::uint16_t OpenRead(const std::string& name, std::unique_ptr<File>& file) override {
+    return Open(name, O_RDONLY, Accept::kRegular, file);
+  }
+  std::uint16_t OpenWrite(const std::string& name, std::unique_ptr<File>& file) override {
+    return Open(name, O_RDWR, Accept::kAnyButPipe, file);
+  }
+  std::uint16_t OpenAppend(const std::string& name, std::unique_ptr<File>& file) override {
+    return Open(name, O_RDWR | O_APPEND, Accept::kAnyButPipe, file);
+  }
+  std::uint16_t Create(const std::string& name, std::unique_ptr<File>& file) override {
+    return Open(name, O_RDWR | O_CREAT | O_TRUNC, Accept::kAnyButPipe, file);
+  }
+  std::uint16_t CreateNew(const std::string& name, std::unique_ptr<File>& file) override {
+    // Nodes of one board may find their shared log missing at the same
+    // moment: only one of them makes it, the others append to it.
+    constexpr int kFlags = O_RDWR | O_APPEND | O_CREAT;
+    std::uint16_t result = Open(name, kFlags | O_EXCL, Accept::kAnyButPipe, file);
+    if (result == kNoError || !LinkToMissingFile(name)) {
+      return result == kNoError || !Exists(name) ? result : std::uint16_t{kFileExists};
+    }
+    // Log rotation may have removed the file a symbolic link names. The
+    // exclusive create does not follow the link; this one does and makes
+    // the file, and truncates nothing should another door make it first.
+    return Open(name, kFlags, Accept::kAnyButPipe, file);
+  }
+
+ private:
+  static bool Exists(const std::string& name) {
+    struct stat info {};
+    return ::stat(ResolveDosName(name).path.c_str(), &info) == 0;
+  }
+  static bool LinkToMissingFile(const std::string& name) {
+    const std::string path = ResolveDosName(name).path;
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+           ::stat(path.c_str(), &info) != 0 && errno == ENOENT;
+  }
+  // The open never waits: a FIFO would block it until a writer came, and a
+  // device may too. What it found decides whether it is kept.
+  std::uint16_t Open(const std::string& name, int flags, Accept accept,
+                     std::unique_ptr<File>& file) {
+    file.reset();
+    const ResolvedName resolved = ResolveDosName(name);
+    const int fd = RetryOnEintr([&] {
+      return ::open(resolved.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    });
+    if (fd < 0) return DosErrorFromErrno(errno, FileOperation::kOpen, resolved.directoryFound);
+    struct stat info {};
+    if (RetryOnEintr([&] { return ::fstat(fd, &info); }) != 0 || !Acceptable(info, accept)) {
+      ::close(fd);
+      // A directory opens for reading on this machine; on DOS it is no
+      // file. Nor is a FIFO, a device or a socket, which a read would wait
+      // on for ever or never see the end of.
+      return DosErrorFromErrno(EACCES, FileOperation::kOpen);
+    }
+    RetryOnEintr([&] { return ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); });
+    const bool locked = (flags & O_ACCMODE) != O_RDONLY && lock_.Take(fd);
+    file = std::make_unique<PosixFile>(fd, locked, (flags & O_APPEND) != 0);
+    return kNoError;
+  }
+  static bool Acceptable(const struct stat& info, Accept accept) {
+    if (S_ISREG(info.st_mode)) return true;
+    return accept == Accept::kAnyButPipe && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode));
+  }
+
+  WriteLock lock_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> MakePosixFileSystem(LockWait wait) {
+  // A log that reaches the file-size limit (ulimit -f) must fail the way a
+  // full disk does, its line taken back, not kill the door mid-line.
+  ::signal(SIGXFSZ, SIG_IGN);
+  return std::make_unique<PosixFileSystem>(std::move(wait));
+}
+
+}  // namespace dovian::platform::posix
