@@ -3,18 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-
-extern char** environ;
 
 namespace bench {
 namespace {
@@ -37,12 +32,6 @@ const std::string& DoorBinary() {
 const std::string& OneByteBinary() {
   static const std::string binary = ONE_BYTE_BINARY;
   return binary;
-}
-
-double MonotonicSeconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 bool DoorEnd::ExitedWith(int status) const {
@@ -70,61 +59,17 @@ DoorRun::DoorRun(const std::filesystem::path& directory, const std::vector<std::
   keyboard_ = keyboard[1];
   screen_ = screen[0];
 
-  std::vector<std::string> argumentText{binary};
-  argumentText.insert(argumentText.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : argumentText) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environmentText;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string_view(*e).starts_with("FOSSIL=")) continue;
-    environmentText.emplace_back(*e);
-  }
-  environmentText.emplace_back("FOSSIL=0=fd:3");
-  std::vector<char*> envp;
-  for (std::string& e : environmentText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, keyboard[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, screen[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, screen[1], 2);
-  posix_spawn_file_actions_adddup2(&actions, line[1], 3);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (const int s : {SIGPIPE, SIGHUP, SIGTERM, SIGINT}) sigaddset(&defaults, s);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(
-      &attributes,
-      static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP));
-
-  startTime_ = MonotonicSeconds();
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, binary.c_str(), &actions, &attributes, argv.data(), envp.data()) == 0) {
-    pid_ = pid;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  tembrel::test::Launch launch{binary, arguments, directory, {{"FOSSIL", "0=fd:3"}}};
+  launch.descriptors = {{0, keyboard[0]}, {1, screen[1]}, {2, screen[1]}, {3, line[1]}};
+  process_ = std::make_unique<tembrel::test::Process>(launch);
   ::close(line[1]);
   ::close(keyboard[0]);
   ::close(screen[1]);
-  if (pid_ > 0) reader_ = std::thread([this] { ReadLoop(); });
+  if (process_->started()) reader_ = std::thread([this] { ReadLoop(); });
 }
 
 DoorRun::~DoorRun() {
-  if (pid_ > 0 && !end_) {
-    ::kill(pid_, SIGKILL);
-    int ignored = 0;
-    ::waitpid(pid_, &ignored, 0);
-  }
+  process_.reset();  // kills a door still running
   if (reader_.joinable()) {
     const char stop = 0;
     [[maybe_unused]] const ssize_t written = ::write(wake_[1], &stop, 1);
@@ -235,44 +180,26 @@ bool DoorRun::Send(std::string_view bytes) {
 }
 
 std::optional<double> DoorRun::CpuSecondsSoFar() const {
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
-  std::uint64_t runNanos = 0;
-  if (!(in >> runNanos)) return std::nullopt;
-  return static_cast<double>(runNanos) * 1e-9;
+  if (!started()) return std::nullopt;
+  return process_->CpuSecondsSoFar();
 }
 
 std::optional<long> DoorRun::PeakKiBSoFar() const {
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
-  std::string field;
-  while (in >> field) {
-    if (field == "VmHWM:") {
-      long kib = 0;
-      if (in >> kib) return kib;
-      return std::nullopt;
-    }
-  }
-  return std::nullopt;
+  if (!started()) return std::nullopt;
+  return process_->PeakKiBSoFar();
 }
 
 std::optional<DoorEnd> DoorRun::Wait(double timeoutSeconds) {
-  if (end_ || pid_ <= 0) return end_;
-  const double deadline = MonotonicSeconds() + timeoutSeconds;
-  for (;;) {
-    DoorEnd end;
-    const pid_t done = ::wait4(pid_, &end.waitStatus, WNOHANG, &end.usage);
-    if (done == pid_) {
-      end_ = end;
-      return end_;
-    }
-    if (done < 0 && errno != EINTR) return std::nullopt;
-    if (MonotonicSeconds() >= deadline) return std::nullopt;
-    const timespec pause{0, 1000000};
-    ::nanosleep(&pause, nullptr);
-  }
+  if (end_ || !started()) return end_;
+  const std::optional<int> status =
+      process_->Wait(std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::duration<double>(timeoutSeconds)));
+  if (status) end_ = DoorEnd{*status, process_->usage()};
+  return end_;
 }
 
 std::optional<DoorEnd> DoorRun::Stop() {
-  if (pid_ > 0 && !end_) ::kill(pid_, SIGTERM);
+  if (started() && !end_) process_->Signal(SIGTERM);
   return Wait(10);
 }
 

@@ -5,7 +5,9 @@
 // and thrown away). Every byte that reaches the caller is kept with the
 // moment it arrived, so a measure can say when a text was on the caller's
 // screen. Times are seconds of the monotonic clock, the clock the door's
-// own tick is counted from.
+// own tick is counted from. The process is started by the launcher the
+// tests use (tests/support/launcher.h), so a measure runs the door the way
+// the tests run it.
 #pragma once
 
 #include <sys/resource.h>
@@ -14,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,10 +24,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/launcher.h"
+
 namespace bench {
 
 // Seconds of the monotonic clock.
-double MonotonicSeconds();
+using tembrel::test::MonotonicSeconds;
 
 // The built door, and a C program that writes one byte on descriptor 3
 // and ends: the least any program started on the line can do.
@@ -51,10 +56,10 @@ class DoorRun {
   DoorRun(const DoorRun&) = delete;
   DoorRun& operator=(const DoorRun&) = delete;
 
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
+  bool started() const { return process_ && process_->started(); }
+  pid_t pid() const { return process_ ? process_->pid() : -1; }
   // The moment just before the process was started.
-  double startTime() const { return startTime_; }
+  double startTime() const { return process_ ? process_->startTime() : 0; }
 
   // Waits until `text` has reached the caller after the end of the last
   // match; answers the moment its last byte arrived. Nothing when the
@@ -69,14 +74,10 @@ class DoorRun {
   // The caller types `bytes`.
   bool Send(std::string_view bytes);
 
-  // The door's CPU time so far (user and system), from the kernel's
-  // scheduler statistics; nothing when they cannot be read.
+  // The door's CPU time so far (tembrel::test::Process::CpuSecondsSoFar).
   std::optional<double> CpuSecondsSoFar() const;
-
-  // The door's peak resident size so far in KiB (VmHWM of /proc), counted
-  // from its exec on; nothing when it cannot be read. (The kernel's
-  // ru_maxrss would also count the moments before the exec, when the new
-  // process still shares this one's memory.)
+  // The door's peak resident size so far in KiB
+  // (tembrel::test::Process::PeakKiBSoFar).
   std::optional<long> PeakKiBSoFar() const;
 
   // Waits for the door to end; nothing at the deadline.
@@ -91,8 +92,7 @@ class DoorRun {
  private:
   void ReadLoop();
 
-  pid_t pid_ = -1;
-  double startTime_ = 0;
+  std::unique_ptr<tembrel::test::Process> process_;
   int caller_ = -1;    // our end of the socketpair
   int keyboard_ = -1;  // write end of the door's standard input
   int screen_ = -1;    // read end of the door's standard output and error

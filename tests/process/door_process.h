@@ -1,9 +1,9 @@
 // Running the built door the way a board runs it: a process started in the
-// board's directory with the environment and descriptors the board hands
-// down, and the far ends of those descriptors held by the test (the caller's
-// line, the sysop's keyboard and screen). Every wait has a deadline, and a
-// process still running when its test ends is killed, so a hung door fails
-// its test instead of hanging the suite.
+// board's directory by the shared launcher (tests/support/launcher.h), and
+// the far ends of its descriptors held by the test (the caller's line, the
+// sysop's keyboard and screen). Every wait has a deadline, and a process
+// still running when its test ends is killed, so a hung door fails its test
+// instead of hanging the suite.
 #pragma once
 
 #include <fcntl.h>
@@ -37,9 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/launcher.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace tembrel::process_test {
 
@@ -47,9 +46,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Duration = std::chrono::milliseconds;
 
-// The longest any single wait may take. Only a broken door comes near it;
-// a working one answers in well under a second.
-inline constexpr Duration kGuard = 20s;
+using tembrel::test::kGuard;
 
 inline const std::string kDoorBinary = TEMBREL_BINARY;
 inline const std::filesystem::path kSourceDir = TEMBREL_SOURCE_DIR;
@@ -257,164 +254,8 @@ class Channel {
   std::thread reader_;
 };
 
-// How to start a program.
-struct Launch {
-  std::string program;                   // full path
-  std::vector<std::string> arguments{};  // after the program's own name
-  std::filesystem::path directory{};     // working directory
-  // Environment changes over the test's own: a value, or nothing to unset.
-  std::vector<std::pair<std::string, std::optional<std::string>>> environment{};
-  // Descriptors of the new process (first) and the test's descriptors they
-  // are copied from (second). Every other descriptor is closed.
-  std::vector<std::pair<int, int>> descriptors{};
-  // A new session whose controlling terminal is the new process's
-  // descriptor 0, as when a sysop starts the door at a terminal.
-  bool controllingTerminal = false;
-  // A new session without a controlling terminal, as a daemon starts its
-  // children.
-  bool detached = false;
-  // SIGHUP ignored, as under nohup; otherwise every signal starts at its
-  // default.
-  bool hangUpIgnored = false;
-};
-
-// A started program, in a process group of its own (so that everything it
-// starts goes with it). Killed and reaped when the object goes.
-class Process {
- public:
-  explicit Process(const Launch& launch) { Start(launch); }
-  ~Process() {
-    if (pid_ > 0 && !status_) {
-      ::kill(-pid_, SIGKILL);
-      ::kill(pid_, SIGKILL);
-      int ignored = 0;
-      ::waitpid(pid_, &ignored, 0);
-    }
-  }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-
-  // The wait status once the process has ended, or nothing when it is still
-  // running at the deadline.
-  std::optional<int> Wait(Duration timeout = kGuard) {
-    const auto deadline = Clock::now() + timeout;
-    while (!status_ && pid_ > 0) {
-      int status = 0;
-      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        status_ = status;
-        break;
-      }
-      if (Clock::now() >= deadline) break;
-      std::this_thread::sleep_for(5ms);
-    }
-    return status_;
-  }
-
-  bool Running() { return !Wait(0ms).has_value(); }
-
-  // Waits until the process has gone to sleep `times` more times from now
-  // (given up the processor of its own accord, as /proc/PID/status counts
-  // it). The door waits in steps of a 10 ms sleep, for the line to drain
-  // after a write and for the caller's key, so a door that has slept twice
-  // more since its prompt arrived has the prompt's drain step behind it and
-  // waits for the key. False at the deadline or when it has ended.
-  bool SleepsAgain(long times, Duration timeout = kGuard) {
-    const auto deadline = Clock::now() + timeout;
-    const long start = Sleeps();
-    while (Running()) {
-      if (start >= 0 && Sleeps() >= start + times) return true;
-      if (Clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return false;
-  }
-
-  void Signal(int signal) {
-    if (pid_ > 0 && !status_) ::kill(pid_, signal);
-  }
-
- private:
-  void Start(const Launch& launch) {
-    // Everything the child needs is made before fork: between fork and exec
-    // only async-signal-safe calls are allowed, and the test has threads.
-    std::vector<std::string> argumentText{launch.program};
-    argumentText.insert(argumentText.end(), launch.arguments.begin(), launch.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : argumentText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> environmentText;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string_view entry = *e;
-      const std::string_view name = entry.substr(0, entry.find('='));
-      bool overridden = false;
-      for (const auto& change : launch.environment) overridden |= change.first == name;
-      if (!overridden) environmentText.emplace_back(entry);
-    }
-    for (const auto& [name, value] : launch.environment) {
-      if (value) environmentText.push_back(name + "=" + *value);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : environmentText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const std::string directory = launch.directory.string();
-    int highest = 2;
-    for (const auto& d : launch.descriptors) highest = std::max(highest, d.first);
-
-    const pid_t pid = ::fork();
-    if (pid < 0) return;
-    if (pid == 0) {
-      // A board's shell may have blocked or ignored signals; the door must
-      // not depend on that, so it starts from the defaults.
-      sigset_t none;
-      sigemptyset(&none);
-      ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      for (const int s : {SIGPIPE, SIGHUP, SIGTERM, SIGINT}) ::signal(s, SIG_DFL);
-      if (launch.hangUpIgnored) ::signal(SIGHUP, SIG_IGN);
-      if (launch.controllingTerminal || launch.detached) {
-        ::setsid();
-      } else {
-        ::setpgid(0, 0);
-      }
-      // Copy the sources out of the way first, so that a source numbered
-      // like another target is not overwritten before it is copied.
-      int moved[16];
-      const std::size_t count = std::min<std::size_t>(launch.descriptors.size(), 16);
-      for (std::size_t i = 0; i < count; ++i) {
-        moved[i] = ::fcntl(launch.descriptors[i].second, F_DUPFD, 64);
-      }
-      for (std::size_t i = 0; i < count; ++i) ::dup2(moved[i], launch.descriptors[i].first);
-      ::close_range(static_cast<unsigned>(highest) + 1, ~0U, 0);
-      if (launch.controllingTerminal) ::ioctl(0, TIOCSCTTY, 0);
-      if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-    ::setpgid(pid, pid);  // also here, so that a kill of the group cannot come too early
-    pid_ = pid;
-  }
-
-  // The count of voluntary context switches, or -1.
-  long Sleeps() const {
-    std::FILE* status = std::fopen(("/proc/" + std::to_string(pid_) + "/status").c_str(), "r");
-    if (status == nullptr) return -1;
-    long count = -1;
-    char line[256];
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-      if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &count) == 1) break;
-    }
-    std::fclose(status);
-    return count;
-  }
-
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
+using tembrel::test::Launch;
+using tembrel::test::Process;
 
 // "exit N" or "signal N" for a wait status, "still running" for none.
 inline std::string StatusText(const std::optional<int>& status) {
