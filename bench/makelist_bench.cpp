@@ -13,34 +13,27 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/support/bench_board.h"
-
-extern char** environ;
+#include "tests/support/launcher.h"
 
 namespace {
 
 constexpr int kAreas = 20;
 constexpr int kFilesPerArea = 5000;
 constexpr int kTurns = 7;
-
-double Now() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // The name of file `i` of an area: mostly DOS names, some long ones, some
 // with characters beyond ASCII, as a board of today has them.
@@ -102,23 +95,16 @@ bool WriteBoard(const std::filesystem::path& root) {
 // Runs `arguments` with standard output on /dev/null; answers the seconds
 // it took, or a negative number when it did not end with status 0.
 double TimedRun(const std::vector<std::string>& arguments) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const double start = Now();
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  const double seconds = Now() - start;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return -1;
+  tembrel::test::Launch launch{arguments.front(), {arguments.begin() + 1, arguments.end()}};
+  launch.descriptors = {{1, null}};
+  tembrel::test::Process process(launch);
+  ::close(null);
+  const std::optional<int> status = process.Wait(std::chrono::minutes(5));
+  if (!status) return -1;
+  const double seconds = tembrel::test::MonotonicSeconds() - process.startTime();
+  return WIFEXITED(*status) && WEXITSTATUS(*status) == 0 ? seconds : -1;
 }
 
 std::size_t LinesOf(const std::filesystem::path& path) {

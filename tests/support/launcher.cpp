@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,8 +19,8 @@ extern char** environ;
 namespace tembrel::test {
 namespace {
 
-// The most descriptors one launch hands down; the child has no heap to
-// grow a list in.
+// The most descriptors one launch hands down; a forked child has no heap
+// to grow a list in.
 constexpr std::size_t kMaxDescriptors = 16;
 
 // Storage for an argv or envp: the texts, and the pointers exec wants.
@@ -49,18 +49,23 @@ void FillEnvironment(const Launch& launch, TextList& list) {
   }
 }
 
-// The new process, from fork to exec: only async-signal-safe calls, as the
-// starting process may have threads.
-[[noreturn]] void BecomeProgram(const Launch& launch, const char* directory, char** argv,
-                                char** envp) {
-  // A board's shell may have blocked or ignored signals; the door must not
-  // depend on that, so it starts from the defaults.
+// The highest descriptor the new process is given (at least 2).
+int HighestTarget(const Launch& launch) {
+  int highest = 2;
+  for (const auto& d : launch.descriptors) highest = std::max(highest, d.first);
+  return highest;
+}
+
+// The new process of a nohup launch, from fork to exec: only
+// async-signal-safe calls, as the starting process may have threads.
+[[noreturn]] void BecomeIgnoringHangUp(const Launch& launch, const char* directory, char** argv,
+                                       char** envp) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (const int s : {SIGPIPE, SIGHUP, SIGTERM, SIGINT}) ::signal(s, SIG_DFL);
-  if (launch.hangUpIgnored) ::signal(SIGHUP, SIG_IGN);
-  if (launch.controllingTerminal || launch.detached) {
+  for (const int s : {SIGPIPE, SIGTERM, SIGINT}) ::signal(s, SIG_DFL);
+  ::signal(SIGHUP, SIG_IGN);
+  if (launch.detached) {
     ::setsid();
   } else {
     ::setpgid(0, 0);
@@ -68,18 +73,70 @@ void FillEnvironment(const Launch& launch, TextList& list) {
   // Copy the sources out of the way first, so that a source numbered like
   // another target is not overwritten before it is copied.
   int moved[kMaxDescriptors];
-  int highest = 2;
-  const std::size_t count = std::min(launch.descriptors.size(), kMaxDescriptors);
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < launch.descriptors.size(); ++i) {
     moved[i] = ::fcntl(launch.descriptors[i].second, F_DUPFD, 64);
-    highest = std::max(highest, launch.descriptors[i].first);
   }
-  for (std::size_t i = 0; i < count; ++i) ::dup2(moved[i], launch.descriptors[i].first);
-  ::close_range(static_cast<unsigned>(highest) + 1, ~0U, 0);
-  if (launch.controllingTerminal) ::ioctl(0, TIOCSCTTY, 0);
+  for (std::size_t i = 0; i < launch.descriptors.size(); ++i) {
+    ::dup2(moved[i], launch.descriptors[i].first);
+  }
+  ::close_range(static_cast<unsigned>(HighestTarget(launch)) + 1, ~0U, 0);
   if (directory[0] != '\0' && ::chdir(directory) != 0) ::_exit(126);
   ::execve(argv[0], argv, envp);
   ::_exit(127);
+}
+
+// The attributes of every posix_spawn launch: no signal blocked, the ones a
+// board's shell may have changed back at their defaults, and a process
+// group or a session of its own.
+void SetAttributes(const Launch& launch, posix_spawnattr_t& attributes) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int s : {SIGPIPE, SIGHUP, SIGTERM, SIGINT}) sigaddset(&defaults, s);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  int flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (launch.controllingTerminal || launch.detached) {
+    flags |= POSIX_SPAWN_SETSID;
+  } else {
+    posix_spawnattr_setpgroup(&attributes, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attributes, static_cast<short>(flags));
+}
+
+// The descriptors, the terminal and the directory of a posix_spawn launch;
+// false when the terminal has no name to open.
+bool SetFileActions(const Launch& launch, const std::string& directory,
+                    posix_spawn_file_actions_t& actions) {
+  // Copied out of the way first, as in the nohup start: above every source
+  // and target, so that no copy overwrites a source still to be copied.
+  int spare = HighestTarget(launch) + 1;
+  for (const auto& d : launch.descriptors) spare = std::max(spare, d.second + 1);
+  for (std::size_t i = 0; i < launch.descriptors.size(); ++i) {
+    posix_spawn_file_actions_adddup2(&actions, launch.descriptors[i].second,
+                                     spare + static_cast<int>(i));
+  }
+  for (std::size_t i = 0; i < launch.descriptors.size(); ++i) {
+    posix_spawn_file_actions_adddup2(&actions, spare + static_cast<int>(i),
+                                     launch.descriptors[i].first);
+  }
+  posix_spawn_file_actions_addclosefrom_np(&actions, HighestTarget(launch) + 1);
+  if (launch.controllingTerminal) {
+    // A session leader without a terminal that opens one (without
+    // O_NOCTTY) makes it its controlling terminal: standard input is the
+    // terminal it was given, opened again by name.
+    char name[128];
+    int terminal = -1;
+    for (const auto& [target, source] : launch.descriptors) {
+      if (target == 0) terminal = source;
+    }
+    if (terminal < 0 || ::ttyname_r(terminal, name, sizeof name) != 0) return false;
+    posix_spawn_file_actions_addopen(&actions, 0, name, O_RDWR, 0);
+  }
+  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  return true;
 }
 
 }  // namespace
@@ -103,16 +160,15 @@ Process::~Process() {
   }
 }
 
-// Started with fork rather than posix_spawn: the terminal tests need a new
-// session whose controlling terminal is the door's standard input (setsid,
-// then TIOCSCTTY), and the nohup case a SIGHUP that starts ignored, which
-// posix_spawn can only give by changing this process's own disposition
-// first. The benchmarks use the same start so that what they measure is how
-// the tests run the door; their parent is a small process, so fork's copy
-// of its page tables costs little, and the door and the baseline program
-// they compare it with pay it alike.
+// Started with posix_spawn, which creates the process without copying this
+// one (glibc's shares the memory until the exec): a copy by fork would be
+// charged to the child, so a benchmark's parent with hundreds of doors'
+// threads behind it made a cat's CPU five times what it is and the first
+// byte of a start seven times. Only a SIGHUP that starts ignored (the
+// nohup case) cannot be asked of posix_spawn without changing this
+// process's own disposition first, so that launch alone is started by fork.
 void Process::Start(const Launch& launch) {
-  // Everything the child needs is made before fork.
+  // Everything the child needs is made before it is created.
   TextList argv;
   argv.texts.push_back(launch.program);
   argv.texts.insert(argv.texts.end(), launch.arguments.begin(), launch.arguments.end());
@@ -122,13 +178,29 @@ void Process::Start(const Launch& launch) {
   char** const arguments = argv.Finish();
   char** const environment = envp.Finish();
   if (launch.descriptors.size() > kMaxDescriptors) return;
-
-  startTime_ = MonotonicSeconds();
-  const pid_t pid = ::fork();
-  if (pid < 0) return;
-  if (pid == 0) BecomeProgram(launch, directory.c_str(), arguments, environment);
-  ::setpgid(pid, pid);  // also here, so that a kill of the group cannot come too early
-  pid_ = pid;
+  if (launch.hangUpIgnored) {
+    startTime_ = MonotonicSeconds();
+    const pid_t pid = ::fork();
+    if (pid < 0) return;
+    if (pid == 0) BecomeIgnoringHangUp(launch, directory.c_str(), arguments, environment);
+    ::setpgid(pid, pid);  // also here, so that a kill of the group cannot come too early
+    pid_ = pid;
+    return;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  SetAttributes(launch, attributes);
+  pid_t pid = -1;
+  if (SetFileActions(launch, directory, actions)) {
+    startTime_ = MonotonicSeconds();
+    if (::posix_spawn(&pid, arguments[0], &actions, &attributes, arguments, environment) == 0) {
+      pid_ = pid;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
 }
 
 std::optional<int> Process::Wait(std::chrono::milliseconds timeout) {

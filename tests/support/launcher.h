@@ -36,7 +36,7 @@ struct Launch {
   std::vector<std::pair<std::string, std::optional<std::string>>> environment{};
   // Descriptors of the new process (first) and our descriptors they are
   // copied from (second); one source may serve several. Every other
-  // descriptor is closed.
+  // descriptor above 2 is closed (0 to 2 not named here are our own).
   std::vector<std::pair<int, int>> descriptors{};
   // A new session whose controlling terminal is the new process's
   // descriptor 0, as when a sysop starts the door at a terminal.
