@@ -1,8 +1,10 @@
 #include "tests/support/launcher.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -203,8 +205,13 @@ void Process::Start(const Launch& launch) {
   posix_spawnattr_destroy(&attributes);
 }
 
+// Waits on a descriptor of the process when the kernel gives one (so the
+// end is seen the moment it comes, which the make-list measure times),
+// else in steps of 1 ms.
 std::optional<int> Process::Wait(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const int handle =
+      pid_ > 0 && !status_ ? static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)) : -1;
   while (!status_ && pid_ > 0) {
     int status = 0;
     rusage usage{};
@@ -215,9 +222,17 @@ std::optional<int> Process::Wait(std::chrono::milliseconds timeout) {
       break;
     }
     if (done < 0 && errno != EINTR) break;
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    if (handle >= 0) {
+      pollfd end{handle, POLLIN, 0};
+      ::poll(&end, 1, static_cast<int>(left.count()));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
+  if (handle >= 0) ::close(handle);
   return status_;
 }
 
