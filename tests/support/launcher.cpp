@@ -165,8 +165,8 @@ Process::~Process() {
 // Started with posix_spawn, which creates the process without copying this
 // one (glibc's shares the memory until the exec): a copy by fork would be
 // charged to the child, so a benchmark's parent with hundreds of doors'
-// threads behind it made a cat's CPU five times what it is and the first
-// byte of a start seven times. Only a SIGHUP that starts ignored (the
+// threads behind it made a cat's CPU three to five times what it is and the first
+// byte of a start six times. Only a SIGHUP that starts ignored (the
 // nohup case) cannot be asked of posix_spawn without changing this
 // process's own disposition first, so that launch alone is started by fork.
 void Process::Start(const Launch& launch) {
