@@ -19,7 +19,7 @@ bool ParseDecimal(std::string_view text, unsigned long max, unsigned long& value
   return value <= max;
 }
 
-bool ParseLine(std::string_view text, LineSpec& line, std::string& problem) {
+bool ParseLine(std::string_view text, ListedLine& line, std::string& problem) {
   for (const auto& [prefix, kind] :
        {std::pair<std::string_view, LineKind>{"fd:", LineKind::kFd},
         std::pair<std::string_view, LineKind>{"telnet:", LineKind::kTelnet}}) {
@@ -30,19 +30,19 @@ bool ParseLine(std::string_view text, LineSpec& line, std::string& problem) {
                 std::string(prefix) + "'";
       return false;
     }
-    line = LineSpec{kind, static_cast<int>(fd), {}};
+    line = ListedLine{kind, static_cast<int>(fd), {}};
     return true;
   }
   if (text == "stdio") {
-    line = LineSpec{LineKind::kStdio, -1, {}};
+    line = ListedLine{LineKind::kStdio, -1, {}};
     return true;
   }
   if (text == "none") {
-    line = LineSpec{LineKind::kNone, -1, {}};
+    line = ListedLine{LineKind::kNone, -1, {}};
     return true;
   }
   if (text.starts_with("/")) {
-    line = LineSpec{LineKind::kSerial, -1, std::string(text)};
+    line = ListedLine{LineKind::kSerial, -1, std::string(text)};
     return true;
   }
   problem = "'" + std::string(text) +
@@ -52,7 +52,7 @@ bool ParseLine(std::string_view text, LineSpec& line, std::string& problem) {
 
 }  // namespace
 
-std::string LineText(const LineSpec& line) {
+std::string LineText(const ListedLine& line) {
   switch (line.kind) {
     case LineKind::kFd:
       return "fd:" + std::to_string(line.fd);
@@ -95,7 +95,7 @@ bool ParseFossilConfig(std::string_view value, FossilConfig& config, std::string
       problem = "'" + std::string(portText) + "' is no port number (0 to 65535)";
       return false;
     }
-    LineSpec line;
+    ListedLine line;
     if (!ParseLine(item.substr(equals + 1), line, problem)) return false;
     if (!parsed.ports.emplace(static_cast<std::uint16_t>(port), line).second) {
       problem = "port " + std::to_string(port) + " is listed twice";

@@ -19,16 +19,17 @@ namespace dovian::platform::posix {
 
 enum class LineKind { kFd, kTelnet, kStdio, kSerial, kNone };
 
-struct LineSpec {
+// The line that FOSSIL lists for one port.
+struct ListedLine {
   LineKind kind = LineKind::kNone;
   int fd = -1;       // kFd, kTelnet
   std::string path;  // kSerial
 
-  bool operator==(const LineSpec&) const = default;
+  bool operator==(const ListedLine&) const = default;
 };
 
 struct FossilConfig {
-  std::map<std::uint16_t, LineSpec> ports;
+  std::map<std::uint16_t, ListedLine> ports;
   // Some line is the process's own standard input or output (stdio, or
   // descriptor 0 or 1): the console then is the caller's line, so there is
   // no local echo and no local key.
@@ -39,7 +40,7 @@ struct FossilConfig {
 };
 
 // The line as FOSSIL writes it: "fd:3", "telnet:5", "stdio", "/dev/ttyS1", "none".
-std::string LineText(const LineSpec& line);
+std::string LineText(const ListedLine& line);
 
 // Parses the value of FOSSIL (an empty value lists no port). On success
 // fills `config`; otherwise `problem` says in one sentence what is wrong.

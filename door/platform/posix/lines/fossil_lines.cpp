@@ -23,7 +23,7 @@ constexpr int kReceivePollMillis = 10;
 // How many of the listed ports a report names before it says "...".
 constexpr std::size_t kPortsNamed = 8;
 
-std::unique_ptr<Line> MakeLine(const LineSpec& wanted) {
+std::unique_ptr<Line> MakeLine(const ListedLine& wanted) {
   switch (wanted.kind) {
     case LineKind::kFd:
       return MakeDescriptorLine(wanted.fd, wanted.fd, false);
@@ -81,7 +81,7 @@ std::string FossilLines::ListedPorts() const {
   if (parts_.listed.empty()) return "no port";
   std::string ports = parts_.listed.size() == 1 ? "only port " : "only ports ";
   std::size_t named = 0;
-  for (const auto& [listed, spec] : parts_.listed) {
+  for (const auto& [listed, line] : parts_.listed) {
     if (named == kPortsNamed) return ports + ", ...";
     ports += (named++ == 0 ? "" : ", ") + std::to_string(listed);
   }
@@ -90,20 +90,20 @@ std::string FossilLines::ListedPorts() const {
 
 void FossilLines::ReportMissingCarrier(std::uint16_t port, std::uint16_t status) {
   carrierUnchecked_.erase(port);
-  const LineSpec& spec = parts_.listed.at(port);
+  const ListedLine& listedLine = parts_.listed.at(port);
   const bool carrier = (status & kStatusCarrier) != 0;
   // A descriptor that cannot be a line at all (fd:1 when standard output
   // is a pipe) says more than its carrier, and is worth a word even when
   // the door takes it for a line.
   std::string misfit;
-  if (spec.kind == LineKind::kFd || spec.kind == LineKind::kTelnet) {
-    misfit = DescriptorMisfit(spec.fd);
+  if (listedLine.kind == LineKind::kFd || listedLine.kind == LineKind::kTelnet) {
+    misfit = DescriptorMisfit(listedLine.fd);
   }
   if (carrier && misfit.empty()) return;
   const std::string why = misfit.empty() ? "no carrier when the port was opened"
-                                         : "descriptor " + std::to_string(spec.fd) + " " + misfit +
-                                               ", not a connected socket, tty or pty";
-  ReportOnce(port, " (" + LineText(spec) + "): " + why +
+                                         : "descriptor " + std::to_string(listedLine.fd) + " " +
+                                               misfit + ", not a connected socket, tty or pty";
+  ReportOnce(port, " (" + LineText(listedLine) + "): " + why +
                        (carrier ? "; no caller can be reached on it."
                                 : "; the door runs on the local line."));
 }

@@ -46,7 +46,7 @@ class FossilLines final : public FossilDriver, public InputWatch {
     // The listed ports, as FOSSIL names their lines. Each line is made
     // when its port is first used, so that a list of thousands of ports
     // costs only the one the door opens.
-    std::map<std::uint16_t, LineSpec> listed;
+    std::map<std::uint16_t, ListedLine> listed;
     // FOSSIL is set: an unlisted port is a mistake to report.
     bool fossilGiven = false;
     // The line of every port not listed; null: no driver answers there.

@@ -11,7 +11,7 @@ namespace {
 
 struct GoodCase {
   const char* value;
-  std::map<std::uint16_t, LineSpec> ports;
+  std::map<std::uint16_t, ListedLine> ports;
   bool consoleIsLine;
 };
 
@@ -53,7 +53,7 @@ class FossilConfigBad : public ::testing::TestWithParam<BadCase> {};
 TEST_P(FossilConfigBad, NamesTheProblemAndKeepsTheOldConfig) {
   const BadCase& c = GetParam();
   FossilConfig config;
-  config.ports[7] = LineSpec{LineKind::kFd, 4, {}};
+  config.ports[7] = ListedLine{LineKind::kFd, 4, {}};
   std::string problem;
   EXPECT_FALSE(ParseFossilConfig(c.value, config, problem));
   EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
