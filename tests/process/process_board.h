@@ -19,6 +19,7 @@
 #include "door/date_time.h"
 #include "door/user_record.h"
 #include "tests/process/door_process.h"
+#include "tests/support/file_text.h"
 #include "tools/boardkit/board_files.h"
 #include "tools/boardkit/file_list.h"
 #include "tools/boardkit/prm_builder.h"
@@ -91,10 +92,7 @@ inline constexpr int kEntriesOnFirstPage = 19;
 // Entries shown between two prompts.
 inline constexpr int kEntriesOnLaterPages = 23;
 
-inline std::string ReadFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tembrel::test::ReadFileBytes;
 
 // The activity log's lines without their line ends; fails when a line is
 // not whole: not ended by CR LF, or not tag, time stamp and text.

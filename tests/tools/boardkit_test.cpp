@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/sim/sim_files.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_dir.h"
 #include "tools/boardkit/board_files.h"
 #include "tools/boardkit/file_list.h"
@@ -17,18 +18,7 @@ namespace boardkit {
 namespace {
 
 // The lines of a built list, each checked for its CR LF.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    EXPECT_NE(end, std::string::npos) << "a line without its CR LF";
-    if (end == std::string::npos) break;
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
+using tembrel::test::CrLfLines;
 
 TEST(FileListTest, DrawsTheGeneratorsBoxLinesByteForByte) {
   const std::string header = HeaderLine();
@@ -63,7 +53,7 @@ TEST(FileListTest, LongDescriptionsGoOnInLinesBeginningWithSpaces) {
       "colours, a pager and a summary at the end.";
   FileList list;
   list.Area("1", "Uploads").Entry("NEWFILES.ZIP", 4096, "04-05-91", description).End("End");
-  const std::vector<std::string> lines = Lines(list.Text());
+  const std::vector<std::string> lines = CrLfLines(list.Text());
   ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines[0], HeaderLine());
   EXPECT_EQ(lines[1].size(), 79u);

@@ -10,16 +10,14 @@
 #include <string>
 
 #include "tests/process/door_process.h"
+#include "tests/support/file_text.h"
 
 namespace make_list {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tembrel::test::ReadFileBytes;
 
 class MakeListBinary : public testing::Test {
  protected:
@@ -31,8 +29,8 @@ class MakeListBinary : public testing::Test {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::string Out() const { return ReadFile(board_.path() / "out.txt"); }
-  std::string Err() const { return ReadFile(board_.path() / "err.txt"); }
+  std::string Out() const { return ReadFileBytes(board_.path() / "out.txt"); }
+  std::string Err() const { return ReadFileBytes(board_.path() / "err.txt"); }
 
   tembrel::process_test::TempDir board_;
 };
@@ -44,7 +42,7 @@ TEST_F(MakeListBinary, SaysNothingWhenEveryAreaIsListed) {
   EXPECT_EQ(Run("AREAS FILES.LST"), 0);
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(Err(), "");
-  EXPECT_NE(ReadFile(board_.path() / "FILES.LST").find("A.ZIP"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(board_.path() / "FILES.LST").find("A.ZIP"), std::string::npos);
 }
 
 TEST_F(MakeListBinary, ReportsOnStandardErrorAndTellsByItsStatus) {

@@ -7,6 +7,7 @@
 
 #include "lister/file_list_scan.h"
 #include "tests/support/case_name.h"
+#include "tests/support/file_text.h"
 #include "tools/make-list/descriptions.h"
 #include "tools/make-list/entry_columns.h"
 #include "tools/make-list/list_builder.h"
@@ -14,21 +15,7 @@
 namespace make_list {
 namespace {
 
-// The lines of a text of CR LF lines.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "a line without its CR LF";
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
+using tembrel::test::CrLfLines;
 
 AreaFile File(std::string name, std::uint64_t size = 1234, CalendarDate date = {1991, 4, 5}) {
   AreaFile file;
@@ -126,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EntryLinesTest, PutsNameSizeDateAndDescriptionInTheDoorsColumns) {
   const std::vector<std::string> lines =
-      Lines(EntryLines(File("TEMBREL.ZIP", 48213, {1991, 4, 12}), "New files door"));
+      CrLfLines(EntryLines(File("TEMBREL.ZIP", 48213, {1991, 4, 12}), "New files door"));
   ASSERT_EQ(lines.size(), 1u);
   const std::string& line = lines[0];
   EXPECT_EQ(line.substr(0, 12), "TEMBREL.ZIP ");
@@ -138,7 +125,7 @@ TEST(EntryLinesTest, PutsNameSizeDateAndDescriptionInTheDoorsColumns) {
 }
 
 TEST(EntryLinesTest, AnEntryWithoutADescriptionIsStillLongEnoughToBeAnEntry) {
-  const std::vector<std::string> lines = Lines(EntryLines(File("A"), ""));
+  const std::vector<std::string> lines = CrLfLines(EntryLines(File("A"), ""));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "A               1234 04-05-91  ");
   EXPECT_TRUE(tembrel::IsEntryLine(lines[0]));
@@ -148,7 +135,7 @@ TEST(EntryLinesTest, ALongDescriptionGoesOnInLinesTheDoorPassesOver) {
   const std::string description =
       "Tembrel 1.01: shows each caller the files that are new since their last call, "
       "with a More pager and a date prompt; reads Ulvara file lists.";
-  const std::vector<std::string> lines = Lines(EntryLines(File("TEMBREL.ZIP"), description));
+  const std::vector<std::string> lines = CrLfLines(EntryLines(File("TEMBREL.ZIP"), description));
   ASSERT_GE(lines.size(), 3u);
   std::string joined = lines[0].substr(31);
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -162,7 +149,7 @@ TEST(EntryLinesTest, ALongDescriptionGoesOnInLinesTheDoorPassesOver) {
 
 TEST(EntryLinesTest, ANameThatDoesNotFitBeginsTheDescriptionInFull) {
   const std::vector<std::string> lines =
-      Lines(EntryLines(File("tembrel-1.01-source.tar.gz"), "The door's source"));
+      CrLfLines(EntryLines(File("tembrel-1.01-source.tar.gz"), "The door's source"));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(0, 12), "tembrel-1.0~");
   EXPECT_EQ(lines[0].substr(31), "\"tembrel-1.01-source.tar.gz\" The door's source");
@@ -178,7 +165,7 @@ TEST(EntryLinesTest, NoDescriptionCanMakeALineTheDoorMisreads) {
   const Descriptions read = Descriptions::Read(
       "X.ZIP " + header + " " + final + " -- 12-31-99 a\rb\x1B[2Jc\x0C" + "d\r\n",
       DescriptionFormat::kFilesBbs);
-  const std::vector<std::string> lines = Lines(EntryLines(File("X.ZIP"), read.Find("X.ZIP")));
+  const std::vector<std::string> lines = CrLfLines(EntryLines(File("X.ZIP"), read.Find("X.ZIP")));
   ASSERT_GE(lines.size(), 3u);
   EXPECT_TRUE(tembrel::IsEntryLine(lines[0]));
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -203,7 +190,7 @@ TEST(BuildListTest, DrawsTheSampleListsBoxesAroundNewestFirstEntries) {
   tie.changedSeconds = 200;
   areas[0].files = {older, newer, tie};
 
-  const std::vector<std::string> lines = Lines(BuildList(areas));
+  const std::vector<std::string> lines = CrLfLines(BuildList(areas));
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[3], tembrel::HeaderLine());
   EXPECT_EQ(lines[4], "\xBA Area 3         \xBA Uploads ? new" + std::string(46, ' ') + "\xBA");

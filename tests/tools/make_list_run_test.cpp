@@ -20,6 +20,7 @@
 #include "lister/lister_state.h"
 #include "tests/process/door_process.h"
 #include "tests/sim/sim_machine.h"
+#include "tests/support/file_text.h"
 #include "tests/support/run_door.h"
 #include "tools/make-list/entry_columns.h"
 #include "tools/make-list/make_list.h"
@@ -29,10 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tembrel::test::ReadFileBytes;
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -83,7 +81,7 @@ class MakeListRun : public testing::Test {
     return RunMakeList(board_.path() / "AREAS", ListPath(), errors_);
   }
   fs::path ListPath() const { return board_.path() / "FILES.LST"; }
-  std::string List() const { return ReadFile(ListPath()); }
+  std::string List() const { return ReadFileBytes(ListPath()); }
   std::vector<std::string> EntryLines() const {
     std::vector<std::string> entries;
     // What the door takes for an entry: a line it tests, with a date.
@@ -280,7 +278,7 @@ TEST_F(MakeListRun, AListInsideAnAreaIsNotListedInIt) {
   const fs::path list = area / "FILES.LST";
   ASSERT_EQ(RunMakeList(board_.path() / "AREAS", list, errors_), kAllListed);
   ASSERT_EQ(RunMakeList(board_.path() / "AREAS", list, errors_), kAllListed);
-  const std::string text = ReadFile(list);
+  const std::string text = ReadFileBytes(list);
   EXPECT_EQ(text.find("FILES.LST"), std::string::npos) << text;
   EXPECT_NE(text.find("A.ZIP"), std::string::npos);
 }

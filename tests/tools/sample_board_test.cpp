@@ -15,6 +15,7 @@
 #include "door/door.h"
 #include "lister/run_lister.h"
 #include "tests/sim/sim_machine.h"
+#include "tests/support/file_text.h"
 #include "tests/support/run_door.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,10 +29,7 @@ const fs::path kBoard2026 = fs::path(TEMBREL_SOURCE_DIR) / "examples" / "board-2
 
 const std::string kDatePrompt = "Enter Date to change [dd-mm-yy] or <CR> : ";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tembrel::test::ReadFileBytes;
 
 // The exit status of make-board run on `description` into `directory`.
 int RunMakeBoard(const fs::path& description, const fs::path& directory) {
@@ -60,7 +58,7 @@ void ExpectCommittedAsMade(const fs::path& board) {
   committed.erase(".gitattributes");
   EXPECT_EQ(FileNames(made.path()), committed);
   for (const std::string& name : FileNames(made.path())) {
-    EXPECT_EQ(ReadFile(made.path() / name), ReadFile(board / name))
+    EXPECT_EQ(ReadFileBytes(made.path() / name), ReadFileBytes(board / name))
         << name << " differs: run make-board " << board / "board.txt"
         << " " << board;
   }
@@ -78,7 +76,7 @@ TEST(SampleBoardTest, CommittedFilesAreWhatMakeBoardMakesOfTheDescription) {
   // left over from an older description.
   EXPECT_EQ(FileNames(made.path()), committed);
   for (const std::string& name : FileNames(made.path())) {
-    EXPECT_EQ(ReadFile(made.path() / name), ReadFile(kSampleBoard / name))
+    EXPECT_EQ(ReadFileBytes(made.path() / name), ReadFileBytes(kSampleBoard / name))
         << name << " differs: run make-board examples/board/board.txt examples/board";
   }
 }
@@ -110,7 +108,7 @@ SampleRun RunOnBoard(const fs::path& board, const std::vector<std::string>& argu
   sim::SimMachine m;
   if (clock != nullptr) m.clock.SetStart(*clock);
   for (const std::string& name : FileNames(board)) {
-    m.files.PutFile(name, ReadFile(board / name));
+    m.files.PutFile(name, ReadFileBytes(board / name));
   }
   sim::SimPort& line = m.fossil.Port(0);
   line.SetCarrier(true);

@@ -21,6 +21,7 @@
 
 #include "door/platform/posix/system/dos_path.h"
 #include "tests/support/case_name.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace dovian::platform::posix {
@@ -75,11 +76,6 @@ class PosixFiles : public ::testing::Test {
   static std::uint16_t WriteText(File& file, std::string_view text) {
     std::size_t written = 0;
     return file.Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, written);
-  }
-
-  static std::string ReadFileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   std::string ReadAll(File& file, std::size_t piece) {
@@ -344,10 +340,10 @@ TEST_F(PosixFiles, AMissingLogIsMadeThroughALinkToIt) {
     }
     EXPECT_TRUE(fs::is_symlink(root_ / "TEMBREL.LOG"));
     if (c.targetMade) {
-      EXPECT_EQ(ReadFileText(root_ / c.target), "+ new\r\n");
+      EXPECT_EQ(tembrel::test::ReadFileBytes(root_ / c.target), "+ new\r\n");
     }
   }
-  EXPECT_EQ(ReadFileText(root_ / "logs/KEPT.LOG"), "+ kept\r\n");
+  EXPECT_EQ(tembrel::test::ReadFileBytes(root_ / "logs/KEPT.LOG"), "+ kept\r\n");
 }
 
 // Sizes and positions are 64-bit: a log past 4 GiB keeps every byte, and a
