@@ -154,16 +154,7 @@ void BM_DoorsAtOnce(benchmark::State& state) {
   state.counters["cpu_per_door_ms"] = cpuSeconds * 1e3 / kDoors;
   state.counters["wall_ms"] = wallSeconds * 1e3;
   state.counters["cat_cpu_per_process_ms"] = catSeconds * 1e3 / kDoors;
-  const std::optional<double> steps =
-      bench::DesignSteps(list, Occurrences(firstLine, bench::kMorePrompt), "y");
-  if (!steps) {
-    state.SkipWithError("the simulated call failed");
-    return;
-  }
-  const double stepCpu = bench::StepCpuSeconds();
-  state.counters["steps"] = *steps;
-  state.counters["step_cpu_us"] = stepCpu * 1e6;
-  state.counters["design_floor_ms"] = *steps * stepCpu * 1e3;
+  bench::ReportDesignFloor(state, list, Occurrences(firstLine, bench::kMorePrompt), "y");
 }
 BENCHMARK(BM_DoorsAtOnce)
     ->Arg(100)

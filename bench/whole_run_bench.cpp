@@ -105,16 +105,7 @@ void BM_WholeRunCpu(benchmark::State& state) {
   state.counters["cpu_ms"] = Median(door) * 1e3;
   state.counters["cpu_max_ms"] = *std::max_element(door.begin(), door.end()) * 1e3;
   state.counters["baseline_cpu_ms"] = Median(baseline) * 1e3;
-  const std::optional<double> steps =
-      bench::DesignSteps(FortyEntries(), Occurrences(line, bench::kMorePrompt), "\r");
-  if (!steps) {
-    state.SkipWithError("the simulated call failed");
-    return;
-  }
-  const double stepCpu = bench::StepCpuSeconds();
-  state.counters["steps"] = *steps;
-  state.counters["step_cpu_us"] = stepCpu * 1e6;
-  state.counters["design_floor_ms"] = *steps * stepCpu * 1e3;
+  bench::ReportDesignFloor(state, FortyEntries(), Occurrences(line, bench::kMorePrompt), "\r");
 }
 BENCHMARK(BM_WholeRunCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -50,4 +50,18 @@ double StepCpuSeconds(int rounds) {
   return perStep[perStep.size() / 2];
 }
 
+bool ReportDesignFloor(benchmark::State& state, std::span<const std::uint8_t> list, int morePrompts,
+                       std::string_view moreAnswer) {
+  const std::optional<double> steps = DesignSteps(list, morePrompts, moreAnswer);
+  if (!steps) {
+    state.SkipWithError("the simulated call failed");
+    return false;
+  }
+  const double stepCpu = StepCpuSeconds();
+  state.counters["steps"] = *steps;
+  state.counters["step_cpu_us"] = stepCpu * 1e6;
+  state.counters["design_floor_ms"] = *steps * stepCpu * 1e3;
+  return true;
+}
+
 }  // namespace bench

@@ -10,6 +10,8 @@
 #include <span>
 #include <string_view>
 
+#include <benchmark/benchmark.h>
+
 namespace bench {
 
 // The 10 ms steps of a whole call on the bench board (bench_board.h) with
@@ -23,5 +25,12 @@ std::optional<double> DesignSteps(std::span<const std::uint8_t> list, int morePr
 // machine charges a program that only sleeps: the median of `rounds`
 // rounds of 50 sleeps, on this thread.
 double StepCpuSeconds(int rounds = 5);
+
+// Sets the counters `steps`, `step_cpu_us` and `design_floor_ms` of a
+// call's measure from DesignSteps and StepCpuSeconds: the CPU the design's
+// own steps cost here. False, with the measure marked failed, when the
+// simulated call did not end normally.
+bool ReportDesignFloor(benchmark::State& state, std::span<const std::uint8_t> list, int morePrompts,
+                       std::string_view moreAnswer);
 
 }  // namespace bench
