@@ -145,8 +145,14 @@ TEST_F(TmuxTest, TheSysopsTestCallShowsTheListingAndLeavesTheTerminalUsable) {
   EXPECT_NE(coloured.find("\x1B["), std::string::npos);
 
   // After the door, the terminal is the shell's again: lines are edited
-  // and typing is echoed.
-  const std::string settings = screen.substr(screen.find(kEndMark));
+  // and typing is echoed. The end mark can reach the pane before stty has
+  // written the settings after it: wait for the settings' last word.
+  std::string settings = screen.substr(screen.find(kEndMark));
+  while (!std::regex_search(settings, std::regex(R"(extproc)")) && Clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+    screen = Screen();
+    settings = screen.substr(screen.find(kEndMark));
+  }
   EXPECT_TRUE(std::regex_search(settings, std::regex(R"((^|\s)icanon(\s|$))"))) << settings;
   EXPECT_TRUE(std::regex_search(settings, std::regex(R"((^|\s)echo(\s|$))"))) << settings;
   EXPECT_TRUE(std::regex_search(settings, std::regex(R"((^|\s)isig(\s|$))"))) << settings;
