@@ -1,6 +1,7 @@
 #include "lister/output.h"
 
 #include "door/activity_log.h"
+#include "lister/stored_name.h"
 
 namespace tembrel {
 
@@ -27,7 +28,7 @@ void LogLine(dovian::Door& door, const ListerState& state, std::string_view tag,
 }
 
 std::string CallerTag(const ListerState& state) {
-  return "TEMBREL " + state.caller.name;
+  return "TEMBREL " + StoredName(state.caller.name);
 }
 
 std::string RightAligned(std::int32_t number, std::size_t width) {

@@ -30,7 +30,8 @@ void Background(dovian::Door& door, std::uint8_t colour);
 void LogLine(dovian::Door& door, const ListerState& state, std::string_view tag,
              std::string_view text);
 
-// "TEMBREL " and the caller's name, the start of the program's log texts.
+// "TEMBREL " and the caller's name as stored (stored_name.h), the start of
+// the program's log texts.
 std::string CallerTag(const ListerState& state);
 
 // `number` in decimal, right-aligned in `width` places; a longer number
