@@ -169,6 +169,30 @@ class Channel {
     return true;
   }
 
+  // Waits until one of `needles` has arrived after the end of the previous
+  // match, and moves past the one that arrived first; its index, or nothing
+  // at the deadline or when the stream ended first.
+  std::optional<std::size_t> WaitForAny(const std::vector<std::string>& needles,
+                                        Duration timeout = kGuard) {
+    std::unique_lock lock(mutex_);
+    std::optional<std::size_t> which;
+    std::size_t at = std::string::npos;
+    auto earliest = [&] {
+      for (std::size_t i = 0; i < needles.size(); ++i) {
+        const std::size_t found = received_.find(needles[i], cursor_);
+        if (found != std::string::npos && (at == std::string::npos || found < at)) {
+          at = found;
+          which = i;
+        }
+      }
+      return which.has_value();
+    };
+    arrived_.wait_for(lock, timeout, [&] { return earliest() || ended_; });
+    if (!which && !earliest()) return std::nullopt;
+    cursor_ = at + needles[*which].size();
+    return which;
+  }
+
   // Waits until the other end has closed (or, for a pty, the last process
   // on it has gone).
   bool WaitForEnd(Duration timeout = kGuard) {
