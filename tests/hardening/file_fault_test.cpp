@@ -31,12 +31,15 @@ std::uint16_t ErrorOf(FileOp op) {
     case FileOp::kCreate:
     case FileOp::kCreateNew:
     case FileOp::kSize:
+    case FileOp::kLock:
+    case FileOp::kRename:
       return 5;  // access denied
     case FileOp::kRead:
     case FileOp::kSeek:
       return 100;  // read fault
     case FileOp::kWrite:
     case FileOp::kTruncate:
+    case FileOp::kFlush:
     case FileOp::kClose:
       return 101;  // write fault
   }

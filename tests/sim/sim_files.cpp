@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "tests/sim/sim_process.h"
+
 namespace sim {
 
 using dovian::platform::kAccessDenied;
@@ -109,6 +111,10 @@ class SimFileSystem::SimFile final : public dovian::platform::File {
     return owner_.Record(FileOp::kTruncate, name_, e);
   }
 
+  std::uint16_t Flush() override {
+    return owner_.Record(FileOp::kFlush, name_, Begin(FileOp::kFlush));
+  }
+
   std::uint16_t Close() override {
     if (!open_) return owner_.Record(FileOp::kClose, name_, kFileNotOpen);
     const std::uint16_t e = owner_.InjectedError(FileOp::kClose, name_);
@@ -136,7 +142,22 @@ class SimFileSystem::SimFile final : public dovian::platform::File {
   std::size_t position_ = 0;
 };
 
-SimFileSystem::SimFileSystem() : currentDirectory_(RootOf('C')) {}
+// A lock the program holds, let go when it goes.
+class SimFileSystem::SimLock final : public dovian::platform::FileLock {
+ public:
+  SimLock(SimFileSystem& owner, std::string name) : owner_(owner), name_(std::move(name)) {
+    owner_.locksHeld_.insert(name_);
+  }
+  ~SimLock() override { owner_.locksHeld_.erase(name_); }
+  SimLock(const SimLock&) = delete;
+  SimLock& operator=(const SimLock&) = delete;
+
+ private:
+  SimFileSystem& owner_;
+  std::string name_;
+};
+
+SimFileSystem::SimFileSystem(SimClock* clock) : currentDirectory_(RootOf('C')), clock_(clock) {}
 
 SimFileSystem::~SimFileSystem() = default;
 
@@ -349,6 +370,62 @@ std::uint16_t SimFileSystem::CreateNew(const std::string& name,
     createdElsewhere_.erase(it);
   }
   return Open(FileOp::kCreateNew, name, file, true);
+}
+
+void SimFileSystem::HoldLockFile(std::string_view name, Nanos holdFor) {
+  lockFilesHeld_[Canonical(name)] = holdFor;
+}
+
+std::uint16_t SimFileSystem::LockExclusive(const std::string& name, std::chrono::milliseconds limit,
+                                           std::unique_ptr<dovian::platform::FileLock>& lock) {
+  lock.reset();
+  const std::string canonical = Canonical(name);
+  if (const std::uint16_t e = InjectedError(FileOp::kLock, canonical)) {
+    return Record(FileOp::kLock, canonical, e);
+  }
+  if (!files_.contains(canonical)) {
+    const std::string parent = ParentOf(canonical);
+    if (parent.size() > 3 && parent != currentDirectory_ && !directories_.contains(parent)) {
+      return Record(FileOp::kLock, canonical, kPathNotFound);
+    }
+    if (directories_.contains(canonical)) return Record(FileOp::kLock, canonical, kAccessDenied);
+    files_.emplace(canonical, std::make_shared<Node>());
+  }
+  const Nanos wait = std::chrono::duration_cast<Nanos>(limit);
+  if (locksHeld_.contains(canonical)) {
+    if (clock_ != nullptr) clock_->Advance(wait);
+    return Record(FileOp::kLock, canonical, dovian::platform::kLockViolation);
+  }
+  if (const auto held = lockFilesHeld_.find(canonical); held != lockFilesHeld_.end()) {
+    if (clock_ == nullptr || held->second > wait) {
+      if (clock_ != nullptr) clock_->Advance(wait);
+      return Record(FileOp::kLock, canonical, dovian::platform::kLockViolation);
+    }
+    clock_->Advance(held->second);
+    lockFilesHeld_.erase(held);
+  }
+  lock = std::make_unique<SimLock>(*this, canonical);
+  return Record(FileOp::kLock, canonical, kNoError);
+}
+
+std::uint16_t SimFileSystem::Rename(const std::string& from, const std::string& to) {
+  const std::string source = Canonical(from);
+  const std::string target = Canonical(to);
+  if (killBeforeRename_.erase(target) > 0) throw ProgramExit(137);
+  if (const std::uint16_t e = InjectedError(FileOp::kRename, target)) {
+    return Record(FileOp::kRename, target, e);
+  }
+  const auto it = files_.find(source);
+  if (it == files_.end()) return Record(FileOp::kRename, target, kFileNotFound);
+  if (directories_.contains(target)) return Record(FileOp::kRename, target, kAccessDenied);
+  if (const auto old = files_.find(target); old != files_.end() && old->second->readOnly) {
+    return Record(FileOp::kRename, target, kAccessDenied);
+  }
+  // Open files of either name keep the bytes they had, as on a real disk.
+  std::shared_ptr<Node> node = it->second;
+  files_.erase(it);
+  files_[target] = std::move(node);
+  return Record(FileOp::kRename, target, kNoError);
 }
 
 void SimFileSystem::CreatedElsewhereBeforeCreateNew(std::string_view name,

@@ -13,6 +13,7 @@
 // once; nothing is buffered. Open files must not outlive the file system.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "door/platform/files.h"
+#include "tests/sim/sim_clock.h"
 
 namespace sim {
 
@@ -39,7 +41,10 @@ enum class FileOp : std::uint8_t {
   kSeek,
   kSize,
   kTruncate,
+  kFlush,
   kClose,
+  kLock,    // LockExclusive, counted on the lock file's name
+  kRename,  // counted on the name renamed over
 };
 
 // One call as the file system saw it: the file's canonical name and the answer.
@@ -51,7 +56,9 @@ struct FileCall {
 
 class SimFileSystem final : public dovian::platform::FileSystem {
  public:
-  SimFileSystem();
+  // `clock`: the virtual clock a lock wait passes time on; without one a
+  // lock held elsewhere answers kLockViolation at once.
+  explicit SimFileSystem(SimClock* clock = nullptr);
   ~SimFileSystem() override;
 
   std::uint16_t OpenRead(const std::string& name,
@@ -66,6 +73,15 @@ class SimFileSystem final : public dovian::platform::FileSystem {
   // appending.
   std::uint16_t CreateNew(const std::string& name,
                           std::unique_ptr<dovian::platform::File>& file) override;
+  // Makes the lock file when it is missing (its directory must exist).
+  // Held by another program (HoldLockFile) or by this one already, the
+  // lock is waited for on the virtual clock: up to `limit`, then
+  // kLockViolation.
+  std::uint16_t LockExclusive(const std::string& name, std::chrono::milliseconds limit,
+                              std::unique_ptr<dovian::platform::FileLock>& lock) override;
+  // kFileNotFound when `from` is missing, kAccessDenied when `to` is
+  // read-only or a directory.
+  std::uint16_t Rename(const std::string& from, const std::string& to) override;
 
   // --- Setting the disk up.
 
@@ -85,6 +101,12 @@ class SimFileSystem final : public dovian::platform::FileSystem {
   // for writing on `name` do not get it (File::Locked() is false).
   void HoldLockElsewhere(std::string_view name, bool held = true);
   void RemoveFile(std::string_view name);
+  // Another program holds the lock of the lock file `name` and lets it go
+  // `holdFor` of virtual time after the next LockExclusive of it begins to
+  // wait (Nanos::max(): never).
+  void HoldLockFile(std::string_view name, Nanos holdFor);
+  // Whether the program holds the lock of `name` now.
+  bool LockHeld(std::string_view name) const { return locksHeld_.contains(Canonical(name)); }
 
   // --- Looking at it.
 
@@ -123,9 +145,14 @@ class SimFileSystem final : public dovian::platform::FileSystem {
   // next CreateNew of it: the race of two doors that both found their
   // shared log missing. That CreateNew then finds the file there.
   void CreatedElsewhereBeforeCreateNew(std::string_view name, std::string_view contents);
+  // The program is killed (status 137, as SIGKILL leaves it) in the moment
+  // before the next Rename over `name`: whatever it wrote beside stays
+  // there, and `name` is untouched.
+  void KillBeforeRename(std::string_view name) { killBeforeRename_.insert(Canonical(name)); }
 
  private:
   class SimFile;
+  class SimLock;
   struct Node {
     std::vector<std::uint8_t> bytes;
     bool readOnly = false;
@@ -157,6 +184,10 @@ class SimFileSystem final : public dovian::platform::FileSystem {
   std::map<std::string, std::size_t> partWay_;
   std::map<std::string, std::string> createdElsewhere_;
   int openFiles_ = 0;
+  SimClock* clock_;
+  std::map<std::string, Nanos> lockFilesHeld_;  // by another program, for how long
+  std::set<std::string> locksHeld_;             // by the program
+  std::set<std::string> killBeforeRename_;
 };
 
 }  // namespace sim

@@ -178,3 +178,78 @@ TEST_F(SimFilesTest, TextRuntimeAppendsToASimulatedFile) {
 
 }  // namespace
 }  // namespace sim
+
+namespace sim {
+namespace {
+
+using namespace std::chrono_literals;
+using dovian::platform::FileLock;
+
+class SimLockFilesTest : public ::testing::Test {
+ protected:
+  SimClock clock;
+  SimFileSystem files{&clock};
+  std::unique_ptr<FileLock> lock;
+};
+
+TEST_F(SimLockFilesTest, ALockIsMadeTakenAndLetGoWithoutTimePassing) {
+  EXPECT_EQ(files.LockExclusive("FILES.LCK", 10s, lock), 0);
+  EXPECT_TRUE(files.Exists("FILES.LCK"));
+  EXPECT_TRUE(files.LockHeld("files.lck"));
+  lock.reset();
+  EXPECT_FALSE(files.LockHeld("FILES.LCK"));
+  EXPECT_EQ(clock.Elapsed(), Nanos{0});
+}
+
+TEST_F(SimLockFilesTest, ALockHeldElsewhereIsWaitedForOnTheVirtualClockUpToTheLimit) {
+  files.HoldLockFile("FILES.LCK", 3s);
+  EXPECT_EQ(files.LockExclusive("FILES.LCK", 10s, lock), 0);
+  EXPECT_EQ(clock.Elapsed(), Nanos{3s});
+  lock.reset();
+
+  files.HoldLockFile("FILES.LCK", Nanos::max());
+  EXPECT_EQ(files.LockExclusive("FILES.LCK", 10s, lock), dovian::platform::kLockViolation);
+  EXPECT_EQ(lock, nullptr);
+  EXPECT_EQ(clock.Elapsed(), Nanos{13s});
+}
+
+TEST_F(SimLockFilesTest, ALockTheProgramHoldsIsNotTakenTwice) {
+  ASSERT_EQ(files.LockExclusive("FILES.LCK", 10s, lock), 0);
+  std::unique_ptr<FileLock> second;
+  EXPECT_EQ(files.LockExclusive("FILES.LCK", 1s, second), dovian::platform::kLockViolation);
+}
+
+TEST_F(SimLockFilesTest, ALockFileInAMissingDirectoryIsPathNotFound) {
+  EXPECT_EQ(files.LockExclusive("C:\\NONE\\FILES.LCK", 10s, lock), 3);
+}
+
+TEST_F(SimLockFilesTest, ARenameReplacesTheTargetAndItsFaultsLeaveBothFiles) {
+  files.PutFile("FILES.REC", "old");
+  files.PutFile("FILES.$$$", "new");
+  files.FailNth(FileOp::kRename, "FILES.REC", 1, 5);
+  EXPECT_EQ(files.Rename("FILES.$$$", "FILES.REC"), 5);
+  EXPECT_EQ(files.Text("FILES.REC"), "old");
+  EXPECT_EQ(files.Text("FILES.$$$"), "new");
+
+  EXPECT_EQ(files.Rename("files.$$$", "files.rec"), 0);
+  EXPECT_EQ(files.Text("FILES.REC"), "new");
+  EXPECT_FALSE(files.Exists("FILES.$$$"));
+  EXPECT_EQ(files.Rename("FILES.$$$", "FILES.REC"), 2);
+}
+
+TEST_F(SimLockFilesTest, AKillBeforeTheRenameEndsTheProgramWithTheOldFileInPlace) {
+  files.PutFile("FILES.REC", "old");
+  files.PutFile("FILES.$$$", "new");
+  files.KillBeforeRename("FILES.REC");
+  try {
+    files.Rename("FILES.$$$", "FILES.REC");
+    ADD_FAILURE() << "the program went on";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 137);
+  }
+  EXPECT_EQ(files.Text("FILES.REC"), "old");
+  EXPECT_EQ(files.Text("FILES.$$$"), "new");
+}
+
+}  // namespace
+}  // namespace sim

@@ -3,7 +3,8 @@
 namespace sim {
 
 SimMachine::SimMachine()
-    : timer(clock), keyboard(clock), fossil(clock), machine_{fossil, keyboard, timer,
-                                                             files,  console,  process} {}
+    : timer(clock), keyboard(clock), files(&clock), fossil(clock), machine_{fossil,  keyboard,
+                                                                            timer,   files,
+                                                                            console, process} {}
 
 }  // namespace sim

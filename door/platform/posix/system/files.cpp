@@ -16,6 +16,7 @@
 
 #include "door/platform/posix/system/dos_error.h"
 #include "door/platform/posix/system/dos_path.h"
+#include "door/platform/posix/system/lock_file.h"
 #include "door/platform/posix/system/system_call.h"
 
 namespace dovian::platform::posix {
@@ -165,6 +166,14 @@ class PosixFile final : public File {
     return kNoError;
   }
 
+  std::uint16_t Flush() override {
+    if (fd_ < 0) return kFileNotOpen;
+    if (RetryOnEintr([&] { return ::fsync(fd_); }) != 0) {
+      return DosErrorFromErrno(errno, FileOperation::kWrite);
+    }
+    return kNoError;
+  }
+
   std::uint16_t Close() override {
     if (fd_ < 0) return kFileNotOpen;
     const int fd = fd_;
@@ -232,6 +241,18 @@ class PosixFileSystem final : public FileSystem {
     // exclusive create does not follow the link; this one does and makes
     // the file, and truncates nothing should another door make it first.
     return Open(name, kFlags, Accept::kAnyButPipe, file);
+  }
+  std::uint16_t LockExclusive(const std::string& name, std::chrono::milliseconds limit,
+                              std::unique_ptr<FileLock>& lock) override {
+    return LockFileExclusive(ResolveDosName(name).path, limit, lock);
+  }
+  std::uint16_t Rename(const std::string& from, const std::string& to) override {
+    const ResolvedName source = ResolveDosName(from);
+    const ResolvedName target = ResolveDosName(to);
+    if (RetryOnEintr([&] { return ::rename(source.path.c_str(), target.path.c_str()); }) != 0) {
+      return DosErrorFromErrno(errno, FileOperation::kOpen, source.directoryFound);
+    }
+    return kNoError;
   }
 
  private:
