@@ -16,8 +16,15 @@ namespace {
 
 class CenturyWindowProcessTest : public BoardDoorTest {
  protected:
+  // A skip in a helper only leaves the helper, and the test would go on
+  // without a door; here it ends the test before its body starts.
+  void SetUp() override {
+    if (kFakeTimeLibrary.empty()) {
+      GTEST_SKIP() << "libfaketime is not installed (tools/install-deps.sh installs it)";
+    }
+  }
+
   void Start(const std::vector<std::string>& options) {
-    if (kFakeTimeLibrary.empty()) GTEST_SKIP() << "libfaketime is not installed";
     DoorOptions door;
     door.arguments.insert(door.arguments.end(), options.begin(), options.end());
     door.fossil = "0=fd:3";
