@@ -1,6 +1,5 @@
 #include "door/door_sys.h"
 
-#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -144,15 +143,13 @@ void ReadDoorSys(platform::TextRuntime& runtime, ErrorStatus& errors, std::strin
   errors.NoteIoError();
   if (errors.Value() != 0) return;
 
-  std::string text;
-  const std::uint64_t size = runtime.BinarySize(file);
+  // Any length up to the limit is a DOOR.SYS; whether it holds its lines is
+  // the parser's question.
+  std::string text(kDoorSysMaxRead, '\0');
+  text.resize(runtime.ReadFront(
+      file, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(text.data()), text.size()),
+      platform::kNoError));
   errors.NoteIoError();
-  if (errors.Value() == 0) {
-    text.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, kDoorSysMaxRead)));
-    runtime.ReadBinary(
-        file, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
-    errors.NoteIoError();
-  }
   // The close runs on every path after the open; its own failure stays
   // pending for the caller, like the user file's.
   runtime.CloseBinary(file);

@@ -95,7 +95,7 @@ void ReadPrmFile(platform::TextRuntime& runtime, ErrorStatus& errors, std::strin
   }
 
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
-  runtime.ReadBinary(file, buffer);
+  runtime.ReadFront(file, buffer, platform::kReadPastEnd);
   errors.NoteIoError();
   if (errors.Value() > 0) {
     runtime.CloseBinary(file);

@@ -224,7 +224,7 @@ void ReadOpusUser(platform::TextRuntime& runtime, ErrorStatus& errors, std::stri
   if (errors.Value() > 0) return;
 
   RecordBytes bytes{};
-  runtime.ReadBinary(file, bytes);
+  runtime.ReadFront(file, bytes, platform::kReadPastEnd);
   errors.NoteIoError();
   // The close's result is left pending on purpose: the caller's TakeIoError
   // reports it, while the record read before it still counts.

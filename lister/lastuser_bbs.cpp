@@ -44,7 +44,7 @@ void ReadLastUserBbs(dovian::Door& door, const ListerState& state, std::string_v
   door.runtime.OpenBinary(file, std::string(fileName));
   if (door.errors.TakeIoError() > 0) ReadFailed(door, state, fileName);
   std::array<std::uint8_t, kLastUserRecordSize> bytes{};
-  door.runtime.ReadBinary(file, bytes);
+  door.runtime.ReadFront(file, bytes, dovian::platform::kReadPastEnd);
   if (door.errors.TakeIoError() > 0) ReadFailed(door, state, fileName);
   // A failing close stays pending: the run sequence's check right after
   // this reader reports it like a failed read.

@@ -459,18 +459,20 @@ void TextRuntime::OpenBinary(BinaryFile& file, const std::string& name) {
   SetIoResult(files_.OpenRead(name, file.file));
 }
 
-void TextRuntime::ReadBinary(BinaryFile& file, std::span<std::uint8_t> bytes) {
+std::size_t TextRuntime::ReadFront(BinaryFile& file, std::span<std::uint8_t> bytes,
+                                   std::uint16_t shortError) {
   if (!file.file) {
     SetIoResult(kFileNotOpen);
-    return;
+    return 0;
   }
   std::size_t got = 0;
   const std::uint16_t result = file.file->Read(bytes, got);
   if (result != 0) {
     SetIoResult(result);
   } else if (got < bytes.size()) {
-    SetIoResult(kReadPastEnd);
+    SetIoResult(shortError);
   }
+  return got;
 }
 
 std::uint64_t TextRuntime::BinarySize(BinaryFile& file) {

@@ -134,8 +134,11 @@ class TextRuntime {
   // result on failure.
 
   void OpenBinary(BinaryFile& file, const std::string& name);
-  // Reads exactly bytes.size() bytes; fewer give 100 (read past the end).
-  void ReadBinary(BinaryFile& file, std::span<std::uint8_t> bytes);
+  // Reads the front of the file into `bytes`: all of them, or as many as a
+  // shorter file holds; answers the number read. A file shorter than
+  // `bytes` leaves `shortError` pending (0 where a short file is no fault,
+  // 100 where a fixed record must be whole).
+  std::size_t ReadFront(BinaryFile& file, std::span<std::uint8_t> bytes, std::uint16_t shortError);
   // The file's size in bytes; 0 when the query fails.
   std::uint64_t BinarySize(BinaryFile& file);
   void CloseBinary(BinaryFile& file);

@@ -283,7 +283,6 @@ TEST_F(ReadDoorSysTest, FailuresLeaveTheirCodeAndTheCallerUnchanged) {
       {"too short", true, DoorSysText({.lineCount = 12}), {}, dovian::ErrDoorSysForm},
       {"no date", true, DoorSysText({.lastCallDate = "soon"}), {}, dovian::ErrDoorSysForm},
       {"the open fails", true, DoorSysText({}), sim::FileOp::kOpenRead, 5},
-      {"the size fails", true, DoorSysText({}), sim::FileOp::kSize, 5},
       {"the read fails", true, DoorSysText({}), sim::FileOp::kRead, 5},
   };
   for (const Case& c : cases) {

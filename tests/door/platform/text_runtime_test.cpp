@@ -538,13 +538,21 @@ TEST_F(TextRuntimeTest, WhenTheLastWriteAndTheCloseBothFailTheWriteIsReported) {
 
 // --- Binary files -----------------------------------------------------------------------
 
-TEST_F(TextRuntimeTest, ABinaryReadShortOfWhatWasAskedGives100) {
+// The front of a file: what was asked, or what a shorter file holds, with
+// the error the reader gives a short file (none, or 100 for a fixed record).
+TEST_F(TextRuntimeTest, AReadOfTheFrontTakesWhatAShorterFileHoldsAndGivesTheReadersShortError) {
   struct Case {
     std::size_t fileSize;
     std::size_t asked;
+    std::uint16_t shortError;
     std::uint16_t result;
   };
-  const Case cases[] = {{10, 10, 0}, {10, 4, 0}, {3, 10, kReadPastEnd}, {0, 1, kReadPastEnd}};
+  const Case cases[] = {{10, 10, kReadPastEnd, 0},
+                        {10, 4, kReadPastEnd, 0},
+                        {3, 10, kReadPastEnd, kReadPastEnd},
+                        {0, 1, kReadPastEnd, kReadPastEnd},
+                        {3, 10, 0, 0},
+                        {0, 16, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fileSize << " bytes, " << c.asked << " asked");
     m.files.PutFile("USER.DAT", Letters(c.fileSize));
@@ -552,9 +560,9 @@ TEST_F(TextRuntimeTest, ABinaryReadShortOfWhatWasAskedGives100) {
     runtime.OpenBinary(file, "USER.DAT");
     EXPECT_EQ(runtime.BinarySize(file), c.fileSize);
     std::vector<std::uint8_t> bytes(c.asked);
-    runtime.ReadBinary(file, bytes);
-    EXPECT_EQ(runtime.TakeIoResult(), c.result);
     const std::size_t got = std::min(c.fileSize, c.asked);
+    EXPECT_EQ(runtime.ReadFront(file, bytes, c.shortError), got);
+    EXPECT_EQ(runtime.TakeIoResult(), c.result);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(got)),
               Letters(got));
     runtime.CloseBinary(file);
@@ -567,7 +575,7 @@ TEST_F(TextRuntimeTest, BinaryCallsOnAFileThatDidNotOpenFailWithoutHarm) {
   runtime.OpenBinary(file, "NOSUCH.DAT");
   EXPECT_EQ(runtime.TakeIoResult(), kFileNotFound);
   std::vector<std::uint8_t> bytes(4);
-  runtime.ReadBinary(file, bytes);
+  EXPECT_EQ(runtime.ReadFront(file, bytes, kReadPastEnd), 0u);
   EXPECT_EQ(runtime.TakeIoResult(), kFileNotOpen);
   EXPECT_EQ(runtime.BinarySize(file), 0u);
   EXPECT_EQ(runtime.TakeIoResult(), kFileNotOpen);
