@@ -90,7 +90,7 @@ std::int32_t Scan(const std::filesystem::path& path, std::size_t prompts, double
   state.listFileName = path.string();
   state.logFileName = (path.parent_path() / std::string(bench::kLogName)).string();
   state.lastLoginPacked = bench::CallerThreshold();
-  state.yearRule = years;
+  door.calendar.SetYearRule(years);
   double start = 0;
   const bool ended = machine.Run([&] {
     door.LibraryStartup();

@@ -19,7 +19,7 @@ constexpr std::size_t kLineMax = 80;
 
 void WriteLog(platform::TextRuntime& runtime, ErrorStatus& errors, platform::Timer& timer,
               std::string_view logName, std::string_view tag, std::string_view text,
-              YearRule years) {
+              const Calendar& calendar) {
   using platform::IoCheck;
   logName = logName.substr(0, kLogNameMax);
   tag = tag.substr(0, kTagMax);
@@ -27,7 +27,7 @@ void WriteLog(platform::TextRuntime& runtime, ErrorStatus& errors, platform::Tim
 
   errors.Set(0);
   const DateTime now = GetNow(timer);
-  std::string line = "  " + LogTimestamp(now, years) + " ";
+  std::string line = "  " + calendar.LogTimestamp(now) + " ";
   line += text;
   if (line.size() > kLineMax) line.resize(kLineMax);
   if (!tag.empty()) line[0] = tag[0];

@@ -3,10 +3,10 @@
 
 #include <string_view>
 
+#include "door/date_time.h"
 #include "door/error_status.h"
 #include "door/platform/text_runtime.h"
 #include "door/platform/timer.h"
-#include "door/year_rule.h"
 
 namespace dovian {
 
@@ -14,9 +14,9 @@ namespace dovian {
 // does not exist), cut to 80 characters before the line end; T is the tag's
 // first character, a space for an empty tag. Clears ErrorStatus first; on
 // return it holds the error number of the first step that failed, or 0.
-// The stamp's year follows `years` (always 15 characters under the window).
+// The stamp is the calendar's (always 15 characters under the window).
 void WriteLog(platform::TextRuntime& runtime, ErrorStatus& errors, platform::Timer& timer,
               std::string_view logName, std::string_view tag, std::string_view text,
-              YearRule years = YearRule::kNineteenHundreds);
+              const Calendar& calendar);
 
 }  // namespace dovian

@@ -81,12 +81,12 @@ std::uint16_t MonthFromPiece(std::string_view piece) {
 
 }  // namespace
 
-std::string FormatDateTime(DateTime dt, YearRule years) {
+std::string Calendar::FormatDateTime(DateTime dt) const {
   std::string text = TwoPlaces(dt.day);
   text += ' ';
   text += MonthName(dt.month);
   text += ' ';
-  if (years == YearRule::kCenturyWindow) {
+  if (years_ == YearRule::kCenturyWindow) {
     // Two digits whatever the century, with a leading zero as boards write
     // a year ('05'), so the text keeps its 18 characters and reads back
     // through the same window. A year outside 1980-2079 (a damaged record
@@ -109,8 +109,8 @@ std::string FormatDateTime(DateTime dt, YearRule years) {
   return text;
 }
 
-std::string LogTimestamp(DateTime dt, YearRule years) {
-  std::string text = FormatDateTime(dt, years);
+std::string Calendar::LogTimestamp(DateTime dt) const {
+  std::string text = FormatDateTime(dt);
   // Positions 8 to 10: the year and the space after it while the year has two
   // digits; from 2000 on the year's three digits, leaving both spaces.
   if (text.size() >= 8) text.erase(7, 3);
@@ -118,7 +118,7 @@ std::string LogTimestamp(DateTime dt, YearRule years) {
   return text;
 }
 
-DateTime ParseDateText(std::string_view text, YearRule years) {
+DateTime Calendar::ParseDateText(std::string_view text) const {
   std::string working(text.substr(0, std::min(text.size(), kMaxParsedLength)));
   // One more character between the year and the hour ('05 Apr 91  09:03:07').
   if (working.size() > 18 && working[12] >= '0' && working[12] <= '9') working.erase(9, 1);
@@ -139,7 +139,7 @@ DateTime ParseDateText(std::string_view text, YearRule years) {
   // is no year of this century, and the wrong-year rule still turns the
   // record away. A piece of two characters reads as -9 to 99, so the signed
   // value is exact.
-  dt.year = yearRead ? FullYear(static_cast<std::int16_t>(yy), years) : std::uint16_t{1900};
+  dt.year = yearRead ? FullYear(static_cast<std::int16_t>(yy), years_) : std::uint16_t{1900};
   if (!yearRead) return dt;
 
   if (!ReadPiece(t, 11, dt.hour)) return dt;
@@ -185,8 +185,8 @@ EpochSeconds Calendar::DateTimeToSeconds(DateTime dt) {
 // ' 0 ??? 69  0:00:00' and packs before every date from 1969 on: the lister
 // then shows those files as new rather than hiding them behind a made-up
 // date. Under the century window the same bits are a date after 2038.
-DateTime Calendar::SecondsToDateTime(EpochSeconds seconds, YearRule years) {
-  if (seconds < 0 && years != YearRule::kCenturyWindow) {
+DateTime Calendar::SecondsToDateTime(EpochSeconds seconds) {
+  if (seconds < 0 && years_ != YearRule::kCenturyWindow) {
     DateTime dt;
     dt.year = 1969;
     return dt;

@@ -15,13 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto seconds = static_cast<dovian::EpochSeconds>(input.Long());
   const std::string_view text = input.RestText();
   dovian::Calendar calendar;
+  dovian::Calendar window;
+  window.SetYearRule(dovian::YearRule::kCenturyWindow);
 
   // Whatever the text, the date it reads as converts, packs and shows.
-  const dovian::DateTime parsed = dovian::ParseDateText(text);
+  const dovian::DateTime parsed = calendar.ParseDateText(text);
   const dovian::EpochSeconds parsedSeconds = calendar.DateTimeToSeconds(parsed);
   static_cast<void>(dovian::PackTime(parsed));
-  static_cast<void>(dovian::FormatDateTime(calendar.SecondsToDateTime(parsedSeconds)));
-  static_cast<void>(dovian::FormatDateTime(parsed));
+  static_cast<void>(calendar.FormatDateTime(calendar.SecondsToDateTime(parsedSeconds)));
+  static_cast<void>(calendar.FormatDateTime(parsed));
 
   // A number that reads is the number its own decimal text reads as; one
   // that does not read is 0.
@@ -41,24 +43,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(calendar.DateTimeToSeconds(dt) == seconds, "seconds go round the calendar");
     fuzz::Require(dt.month >= 1 && dt.month <= 12 && dt.day >= 1 && dt.day <= 31,
                   "a date from seconds is a calendar date");
-    const std::string shown = dovian::FormatDateTime(dt);
+    const std::string shown = calendar.FormatDateTime(dt);
     fuzz::Require(shown.size() <= 22, "a date text keeps to its 22 characters");
     if (dt.year < 2000) {
-      fuzz::Require(dovian::ParseDateText(shown) == dt, "a date text reads back as its date");
+      fuzz::Require(calendar.ParseDateText(shown) == dt, "a date text reads back as its date");
     }
   }
 
   // Under the century window every 32-bit count is a date and back, and a
   // date of 1980 to 2079 reads back from its two-digit text.
-  const dovian::YearRule window = dovian::YearRule::kCenturyWindow;
-  const dovian::DateTime dt = calendar.SecondsToDateTime(seconds, window);
-  fuzz::Require(calendar.DateTimeToSeconds(dt) == seconds, "seconds go round the window");
-  const std::string shown = dovian::FormatDateTime(dt, window);
+  const dovian::DateTime dt = window.SecondsToDateTime(seconds);
+  fuzz::Require(window.DateTimeToSeconds(dt) == seconds, "seconds go round the window");
+  const std::string shown = window.FormatDateTime(dt);
   fuzz::Require(shown.size() == 18, "a windowed date text has 18 characters");
-  fuzz::Require(dovian::LogTimestamp(dt, window).size() == 15, "a windowed stamp has 15");
+  fuzz::Require(window.LogTimestamp(dt).size() == 15, "a windowed stamp has 15");
   if (dt.year >= 1980 && dt.year <= 2079) {
-    fuzz::Require(dovian::ParseDateText(shown, window) == dt, "a windowed text reads back");
+    fuzz::Require(window.ParseDateText(shown) == dt, "a windowed text reads back");
   }
-  static_cast<void>(dovian::ParseDateText(text, window));
+  static_cast<void>(window.ParseDateText(text));
   return 0;
 }

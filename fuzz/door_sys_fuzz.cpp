@@ -37,14 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   tembrel::ListerState state;
   state.readerMode = tembrel::ReaderMode::kDoorSys;
-  state.yearRule = years;
   state.caller.name = "untouched";
   std::int16_t error = 0;
   std::string shown;
   const sim::RunResult result = fuzz::RunOnSim(m, [&](dovian::Door& door) {
+    door.calendar.SetYearRule(years);
     tembrel::ReadDoorSysCaller(door, state);
     error = door.errors.TakeIoError();
-    shown = dovian::FormatDateTime(door.calendar.SecondsToDateTime(state.caller.lastCall));
+    shown = door.calendar.FormatDateTime(
+        door.calendar.SecondsToDateTime(state.caller.lastCall.value_or(0)));
   });
 
   fuzz::Require(!result.exited, "the reader never ends the program itself");
@@ -64,6 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::Require(state.caller.name.size() <= dovian::kDoorSysNameMax,
                 "the name keeps to the user record's 36 characters");
+  fuzz::Require(state.caller.lastCall.has_value(), "a DOOR.SYS that reads gives a last call");
+  fuzz::Require(years != dovian::YearRule::kCenturyWindow || shown.size() == 18,
+                "a windowed last-log-in text has 18 characters");
   const dovian::DateTime d = crLf.lastLogIn;
   fuzz::Require(d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31,
                 "the last log-in is a date of the forms read");

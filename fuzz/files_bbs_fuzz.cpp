@@ -39,7 +39,8 @@ void CheckEntry(std::string_view name, std::string_view description) {
     fuzz::Require(!HasControl(line), "no control character reaches the list");
     fuzz::Require(line.size() <= 77, "a line keeps to the description's column");
     dovian::DateTime date;
-    const bool entry = tembrel::IsEntryLine(line) && tembrel::EntryDate(line, date);
+    const bool entry = tembrel::IsEntryLine(line) &&
+                       tembrel::EntryDate(line, date, dovian::YearRule::kNineteenHundreds);
     fuzz::Require(entry == first, "the first line is an entry, no other line is");
     fuzz::Require(line != tembrel::HeaderLine() && line != tembrel::FinalLine(),
                   "no line is taken for a border");

@@ -90,7 +90,6 @@ UsageForm ReadArguments(std::span<const std::string> arguments, ListerState& sta
   if (Contains(state.flags, "/M")) state.readerMode = ReaderMode::kMaximus102;
   // After /O and /M, so that it wins: a board that writes DOOR.SYS wants it read.
   if (Contains(state.flags, "/D")) state.readerMode = ReaderMode::kDoorSys;
-  if (Contains(state.flags, "/Y")) state.yearRule = dovian::YearRule::kCenturyWindow;
 
   if (state.prmOrPath.empty() || state.prmOrPath.back() != '\\') return UsageForm::kParameterFile;
 
@@ -103,6 +102,11 @@ UsageForm ReadArguments(std::span<const std::string> arguments, ListerState& sta
     state.task = static_cast<std::uint8_t>(number);
   }
   return UsageForm::kSystemPath;
+}
+
+dovian::YearRule ChosenYearRule(std::string_view flags) {
+  return Contains(flags, "/Y") ? dovian::YearRule::kCenturyWindow
+                               : dovian::YearRule::kNineteenHundreds;
 }
 
 std::string PrmFileName(std::string_view prmOrPath) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "door/platform/text_runtime.h"
+#include "door/year_rule.h"
 #include "lister/lister_state.h"
 
 namespace tembrel {
@@ -24,6 +25,10 @@ void WriteUsage(dovian::platform::TextRuntime& runtime);
 // arguments (a missing log name is empty); in the second form also the
 // system path, port and task.
 UsageForm ReadArguments(std::span<const std::string> arguments, ListerState& state);
+
+// The year rule the flags choose: the century window with /Y, the boards'
+// rule otherwise.
+dovian::YearRule ChosenYearRule(std::string_view flags);
 
 // The parameter file named by `prmOrPath`: ".PRM" is added when the name
 // holds no ".".

@@ -1,6 +1,5 @@
 #include "lister/door_sys_caller.h"
 
-#include "door/user_record.h"
 #include "lister/command_line.h"
 
 namespace tembrel {
@@ -22,20 +21,24 @@ dovian::EpochSeconds DoorSysLastCall(dovian::Calendar& calendar, dovian::DateTim
   return calendar.DateTimeToSeconds(lastLogIn);
 }
 
-void TakeDoorSysCaller(const dovian::DoorSysCaller& read, dovian::Calendar& calendar,
-                       ListerState& state) {
-  state.caller.name = read.name;
-  state.caller.userFlags = read.ansi ? dovian::kUserFlagAnsi : 0;
-  state.caller.lineRate = read.lineRate;
-  state.caller.lastCall = DoorSysLastCall(calendar, read.lastLogIn);
-  if (read.line == dovian::DoorSysLine::kPort) state.port = read.port;
-  state.localLine = read.line == dovian::DoorSysLine::kLocal;
+Caller DoorSysCallerOf(const dovian::DoorSysCaller& read, dovian::Calendar& calendar) {
+  Caller caller;
+  caller.name = read.name;
+  caller.ansi = read.ansi;
+  caller.lineRate = read.lineRate;
+  caller.lastCall = DoorSysLastCall(calendar, read.lastLogIn);
+  if (read.line == dovian::DoorSysLine::kPort) {
+    caller.line = CallerLine{.choice = LineChoice::kPort, .port = read.port};
+  } else if (read.line == dovian::DoorSysLine::kLocal) {
+    caller.line.choice = LineChoice::kBoardKeyboard;
+  }
+  return caller;
 }
 
 void ReadDoorSysCaller(dovian::Door& door, ListerState& state) {
   dovian::DoorSysCaller read;
-  dovian::ReadDoorSys(door.runtime, door.errors, UserFileName(state), state.yearRule, read);
-  if (door.errors.Value() == 0) TakeDoorSysCaller(read, door.calendar, state);
+  dovian::ReadDoorSys(door.runtime, door.errors, UserFileName(state), door.calendar.Years(), read);
+  if (door.errors.Value() == 0) state.caller = DoorSysCallerOf(read, door.calendar);
 }
 
 }  // namespace tembrel

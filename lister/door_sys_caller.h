@@ -6,6 +6,7 @@
 #include "door/date_time.h"
 #include "door/door.h"
 #include "door/door_sys.h"
+#include "lister/caller.h"
 #include "lister/lister_state.h"
 
 namespace tembrel {
@@ -15,14 +16,14 @@ namespace tembrel {
 // takes for a wrong year.
 dovian::EpochSeconds DoorSysLastCall(dovian::Calendar& calendar, dovian::DateTime lastLogIn);
 
-// Puts what DOOR.SYS said into `state`: the caller's name, ANSI flag, line
-// rate and last call, and the port the board opened for this call (or the
-// local line for "COM0:"), which wins over the configured one.
-void TakeDoorSysCaller(const dovian::DoorSysCaller& read, dovian::Calendar& calendar,
-                       ListerState& state);
+// The caller DOOR.SYS describes: the name, ANSI flag, line rate and last
+// call, and the port the board opened for this call (or the board's own
+// keyboard for "COM0:"), which wins over the configured one.
+Caller DoorSysCallerOf(const dovian::DoorSysCaller& read, dovian::Calendar& calendar);
 
-// Reads DOOR.SYS into `state`. On failure the reader's error stays in
-// ErrorStatus for the run's own "Error Reading: " report.
+// Reads DOOR.SYS into `state.caller`. On failure the reader's error stays in
+// ErrorStatus for the run's own "Error Reading: " report, and the caller is
+// unchanged.
 void ReadDoorSysCaller(dovian::Door& door, ListerState& state);
 
 }  // namespace tembrel

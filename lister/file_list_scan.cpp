@@ -166,7 +166,7 @@ bool IsNewEntry(std::string_view line, dovian::PackedTime threshold, dovian::Yea
 }
 
 void CheckEntry(dovian::Door& door, ListerState& state, std::string_view line) {
-  if (NewEntry(line, state.lastLoginPacked, state.yearRule)) ShowEntry(door, state, line);
+  if (NewEntry(line, state.lastLoginPacked, door.calendar.Years())) ShowEntry(door, state, line);
 }
 
 namespace {
@@ -232,7 +232,8 @@ void ScanFileList(dovian::Door& door, ListerState& state) {
       const std::string_view line = runtime.ReadLineInPlace(list, kListLineMax, spill);
       // CheckEntry, with its test inline: most lines of a list are entries
       // that are not new.
-      if (NewEntry(line, state.lastLoginPacked, state.yearRule)) ShowEntry(door, state, line);
+      if (NewEntry(line, state.lastLoginPacked, door.calendar.Years()))
+        ShowEntry(door, state, line);
       nextBlock = line == HeaderLine();
       finalLine = line == FinalLine();
       atEnd = runtime.Eof(list);

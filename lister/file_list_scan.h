@@ -28,13 +28,11 @@ bool IsEntryLine(std::string_view line);
 // midnight, its year read under `years`. False when the line holds no date
 // of either form (under the century window also when its year is no
 // number from 0 to 99).
-bool EntryDate(std::string_view line, dovian::DateTime& date,
-               dovian::YearRule years = dovian::YearRule::kNineteenHundreds);
+bool EntryDate(std::string_view line, dovian::DateTime& date, dovian::YearRule years);
 
 // An entry line whose date is at or after `threshold`, compared as `years`
 // compares packed dates.
-bool IsNewEntry(std::string_view line, dovian::PackedTime threshold,
-                dovian::YearRule years = dovian::YearRule::kNineteenHundreds);
+bool IsNewEntry(std::string_view line, dovian::PackedTime threshold, dovian::YearRule years);
 
 // Walks the list named in `state`, showing each block's title and its new
 // entries. Returns at the end of the list; ends the program with status 255

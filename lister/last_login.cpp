@@ -75,8 +75,8 @@ bool ReadDateReply(std::string_view reply, dovian::DateTime& date, dovian::YearR
 
 // Opus and Maximus leave a new caller's last call at 0: nothing was ever
 // recorded, so every file is new to this caller.
-bool IsFirstVisit(const dovian::UserRecord& caller) {
-  return caller.lastCall == 0;
+bool IsFirstVisit(const Caller& caller) {
+  return caller.lastCall.value_or(0) == 0;
 }
 
 // A year before 1980, the first year a DOS clock can hold (a damaged record,
@@ -105,7 +105,7 @@ void AskLastLogin(dovian::Door& door, ListerState& state) {
     door.runtime.Halt(1);
   }
 
-  dovian::DateTime date = door.calendar.SecondsToDateTime(state.caller.lastCall, state.yearRule);
+  dovian::DateTime date = door.calendar.SecondsToDateTime(state.caller.lastCall.value_or(0));
   state.lastLoginPacked = dovian::PackTime(date);
 
   if (IsWrongYear(date.year, dovian::GetNow(door.machine.timer).year)) {
@@ -122,10 +122,9 @@ void AskLastLogin(dovian::Door& door, ListerState& state) {
     const std::string reply = door.runtime.ReadLine(door.runtime.Input(), kReplyMax);
     if (door.errors.TakeIoError() > 0) door.runtime.Halt(0);
     if (reply.empty()) break;
-    if (ReadDateReply(reply, date, state.yearRule)) {
+    if (ReadDateReply(reply, date, door.calendar.Years())) {
       state.lastLoginPacked = dovian::PackTime(date);
-      state.LastLoginText() =
-          CutText(dovian::FormatDateTime(date, state.yearRule), kLastLoginTextMax);
+      state.LastLoginText() = CutText(door.calendar.FormatDateTime(date), kLastLoginTextMax);
       break;
     }
   }

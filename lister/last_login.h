@@ -15,11 +15,11 @@ namespace tembrel {
 // century window the year is 0-99 through the window, and a third digit
 // after it refuses the reply. False, with `date` unchanged, when the reply
 // is not such a date.
-bool ReadDateReply(std::string_view reply, dovian::DateTime& date,
-                   dovian::YearRule years = dovian::YearRule::kNineteenHundreds);
+bool ReadDateReply(std::string_view reply, dovian::DateTime& date, dovian::YearRule years);
 
-// A caller whose record holds no last call (0) is on a first visit.
-bool IsFirstVisit(const dovian::UserRecord& caller);
+// A caller whose record holds no last call (0), or whose board's file holds
+// no date at all, is on a first visit.
+bool IsFirstVisit(const Caller& caller);
 // A last-call year before 1980 or after the current one cannot be right.
 bool IsWrongYear(std::uint16_t lastCallYear, std::uint16_t currentYear);
 

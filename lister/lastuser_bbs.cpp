@@ -22,8 +22,7 @@ namespace {
 }  // namespace
 
 void DecodeLastUser(std::span<const std::uint8_t, kLastUserRecordSize> bytes,
-                    dovian::Calendar& calendar, dovian::UserRecord& record,
-                    dovian::YearRule years) {
+                    dovian::Calendar& calendar, dovian::UserRecord& record) {
   record.name = dovian::AsciizText(bytes.subspan(kLastUserNameOffset, kLastUserNameWidth));
   record.userFlags = dovian::ReadLittle16(bytes, kLastUserFlagsOffset);
   // A date text whose day does not read gives the parser's preset (year
@@ -33,7 +32,7 @@ void DecodeLastUser(std::span<const std::uint8_t, kLastUserRecordSize> bytes,
   // file since 1980.
   const std::string dateText =
       dovian::AsciizText(bytes.subspan(kLastUserDateOffset, kLastUserDateWidth));
-  record.lastCall = calendar.DateTimeToSeconds(dovian::ParseDateText(dateText, years));
+  record.lastCall = calendar.DateTimeToSeconds(calendar.ParseDateText(dateText));
   record.lineRate = dovian::ReadLittle16(bytes, kLastUserRateOffset);
 }
 
@@ -49,7 +48,7 @@ void ReadLastUserBbs(dovian::Door& door, const ListerState& state, std::string_v
   // A failing close stays pending: the run sequence's check right after
   // this reader reports it like a failed read.
   door.runtime.CloseBinary(file);
-  DecodeLastUser(bytes, door.calendar, record, state.yearRule);
+  DecodeLastUser(bytes, door.calendar, record);
 }
 
 }  // namespace tembrel

@@ -40,10 +40,9 @@ static_assert(36 + 102 + 2 + 2 + 20 + 2 + 2 + 14 == kLastUserRecordSize);
 
 // Fills the name, flags, last call and line rate of `record` from one
 // record's bytes; every other member stays as it is. The date text's
-// two-digit year is read under `years`.
+// two-digit year is read under the calendar's rule.
 void DecodeLastUser(std::span<const std::uint8_t, kLastUserRecordSize> bytes,
-                    dovian::Calendar& calendar, dovian::UserRecord& record,
-                    dovian::YearRule years = dovian::YearRule::kNineteenHundreds);
+                    dovian::Calendar& calendar, dovian::UserRecord& record);
 
 // Reads the first record of `fileName` into `record`. On failure writes
 // "Error Reading: " and the name on standard output and in the log, and

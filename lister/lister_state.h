@@ -11,8 +11,7 @@
 
 #include "door/packed_time.h"
 #include "door/prm_file.h"
-#include "door/user_record.h"
-#include "door/year_rule.h"
+#include "lister/caller.h"
 
 namespace tembrel {
 
@@ -34,12 +33,7 @@ struct ListerState {
   bool skipEnterWait = false;   // /E: no "Press Enter" wait at the end
   bool rateFromCaller = false;  // /X: the caller's line rate is set on the port
   bool useTmp = false;          // /T: the Opus 1.10 user file ends in ".TMP"
-  bool localLine = false;       // DOOR.SYS said "COM0:": no port is opened at all
   ReaderMode readerMode = ReaderMode::kOpus110;
-  // /Y: two-digit years in the window 1980 to 2079, and the door's dates
-  // written and compared for this century. Every date the program reads,
-  // writes or compares follows it.
-  dovian::YearRule yearRule = dovian::YearRule::kNineteenHundreds;
   std::string listFileName;                // argument 1, case kept
   std::string logFileName;                 // argument 2, case kept; every log line goes here
   std::string prmOrPath = "BBS";           // argument 3 when it is not an option
@@ -48,7 +42,7 @@ struct ListerState {
   std::uint16_t port = 0;                  // FOSSIL port (0 = COM1)
   std::string systemPath;                  // directory of the Opus 1.10 user file
   std::string flags;                       // upper-cased option arguments, joined
-  dovian::UserRecord caller;               // the caller on line
+  Caller caller;                           // the caller on line
   dovian::PackedTime lastLoginPacked = 0;  // entries dated at or after it are new
   std::int16_t linesShown = 1;             // the pager's line counter
   // Entries shown. Wider than the 16 bits a line counter needs: a large list
@@ -56,10 +50,12 @@ struct ListerState {
   // negative.
   std::int32_t filesShown = 0;
 
-  // The caller's last log-in as shown ('dd Mon yy hh:mm:ss'). The program
-  // keeps it in the caller's record, whose own date text no part reads.
-  std::string& LastLoginText() { return caller.dateText; }
-  const std::string& LastLoginText() const { return caller.dateText; }
+  // The caller's last log-in as shown ('dd Mon yy hh:mm:ss'), at most
+  // kLastLoginTextMax characters.
+  std::string lastLoginText;
+
+  std::string& LastLoginText() { return lastLoginText; }
+  const std::string& LastLoginText() const { return lastLoginText; }
 };
 
 // The part of `text` that fits in `max` characters: a text stored into a

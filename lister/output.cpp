@@ -24,7 +24,7 @@ void Background(dovian::Door& door, std::uint8_t colour) {
 void LogLine(dovian::Door& door, const ListerState& state, std::string_view tag,
              std::string_view text) {
   dovian::WriteLog(door.runtime, door.errors, door.machine.timer, state.logFileName, tag, text,
-                   state.yearRule);
+                   door.calendar);
 }
 
 std::string CallerTag(const ListerState& state) {

@@ -4,21 +4,16 @@
 
 #include "door/date_time.h"
 #include "door/prm_file.h"
-#include "door/user_record.h"
+#include "lister/caller_readers.h"
 #include "lister/command_line.h"
-#include "lister/door_sys_caller.h"
 #include "lister/file_list_scan.h"
 #include "lister/last_login.h"
-#include "lister/lastuser_bbs.h"
 #include "lister/lister_state.h"
 #include "lister/output.h"
 #include "lister/pager.h"
 
 namespace tembrel {
 namespace {
-
-constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kHighestLastUserTask = 9;
 
 // The settings the door runs with: 7-bit input, the caller's output shown
 // locally, a carrier change ending the program with 8, two minutes to type.
@@ -41,38 +36,17 @@ void ReadBoard(dovian::Door& door, ListerState& state) {
   state.systemPath = CutText(state.board.SystemPath(), kSystemPathMax);
 }
 
-// Fills the caller's record from the board's user file; ends the program
-// with status 2 when it cannot be read.
-void ReadCaller(dovian::Door& door, ListerState& state) {
-  const bool lastUserBbs =
-      state.readerMode == ReaderMode::kOpus103 || state.readerMode == ReaderMode::kMaximus102;
-  if (lastUserBbs && state.task > kHighestLastUserTask) {
-    WriteLine(door, std::string(1, static_cast<char>(kBell)) + "Can only handle Tasks below 10");
-    door.runtime.Halt(2);
-  }
-  const std::string name = UserFileName(state);
-  if (state.readerMode == ReaderMode::kDoorSys) {
-    ReadDoorSysCaller(door, state);
-  } else if (lastUserBbs) {
-    ReadLastUserBbs(door, state, name, state.caller);
-  } else {
-    dovian::ReadOpusUser(door.runtime, door.errors, state.systemPath + name, state.caller);
-  }
-  if (door.errors.TakeIoError() > 0) {
-    WriteLine(door, "Error Reading: " + name);
-    LogLine(door, state, "!", "Error Reading: " + name);
-    door.runtime.Halt(2);
-  }
-}
-
 // Binds standard input and output to the caller's line. Without a FOSSIL
 // driver the program ends with status 6; without a carrier it goes on on
 // the local screen and keyboard.
 void OpenLine(dovian::Door& door, ListerState& state) {
+  const CallerLine& line = state.caller.line;
+  // The port the board opened for this call wins over the configured one.
+  if (line.choice == LineChoice::kPort) state.port = line.port;
   // The board's own keyboard: the run goes on as after no carrier at
   // opening, on a line of the library's own, and the machine's driver is
   // asked for nothing.
-  if (state.localLine) door.driver.UseBoardKeyboard();
+  if (line.choice == LineChoice::kBoardKeyboard) door.driver.UseBoardKeyboard();
   if (!state.rateFromCaller) state.caller.lineRate = 0;
   door.remote.OpenRemote(state.port, state.caller.lineRate);
   const std::int16_t opened = door.errors.TakeError();
@@ -100,17 +74,20 @@ void RunLister(dovian::Door& door, std::span<const std::string> arguments) {
     door.runtime.Halt(0);
   }
 
-  if (ReadArguments(arguments, state) == UsageForm::kParameterFile) ReadBoard(door, state);
+  const UsageForm form = ReadArguments(arguments, state);
+  // Every date of the run is read and written under this one rule.
+  door.calendar.SetYearRule(ChosenYearRule(state.flags));
+  if (form == UsageForm::kParameterFile) ReadBoard(door, state);
   ReadCaller(door, state);
-  state.LastLoginText() = CutText(
-      dovian::FormatDateTime(door.calendar.SecondsToDateTime(state.caller.lastCall, state.yearRule),
-                             state.yearRule),
-      kLastLoginTextMax);
+  // A caller whose file holds no date is shown the first second the
+  // calendar counts, as a last call of 0 is.
+  state.LastLoginText() = CutText(door.calendar.FormatDateTime(door.calendar.SecondsToDateTime(
+                                      state.caller.lastCall.value_or(0))),
+                                  kLastLoginTextMax);
 
   OpenLine(door, state);
   LogLine(door, state, "+", CallerTag(state) + ": start.");
-  door.remote.SetAnsi(door.runtime.Output(),
-                      (state.caller.userFlags & dovian::kUserFlagAnsi) != 0 ? 1 : 0);
+  door.remote.SetAnsi(door.runtime.Output(), state.caller.ansi ? 1 : 0);
   Colour(door, 10);
   WriteLine(door);
   WriteLine(door, "Tembrel! 1.01 - An Ulvara util for Opus 1.1x");

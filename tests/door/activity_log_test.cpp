@@ -23,7 +23,7 @@ struct LogMachine {
   LogMachine() { files.AddDirectory("C:\\OPUS"); }
 
   void Log(std::string_view tag, std::string_view text, std::string_view name = kLog) {
-    dovian::WriteLog(runtime, errors, timer, name, tag, text);
+    dovian::WriteLog(runtime, errors, timer, name, tag, text, calendar);
   }
 
   sim::SimClock clock;
@@ -33,6 +33,7 @@ struct LogMachine {
   sim::SimProcess process;
   dovian::platform::TextRuntime runtime{files, console, process};
   dovian::ErrorStatus errors{runtime};
+  dovian::Calendar calendar;
 };
 
 class ActivityLogTest : public ::testing::Test, protected LogMachine {};

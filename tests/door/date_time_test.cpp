@@ -25,6 +25,15 @@ DateTime Date(int year, int month, int day, int hour = 0, int min = 0, int sec =
                   static_cast<std::uint16_t>(min),  static_cast<std::uint16_t>(sec)};
 }
 
+// A calendar of a run under `years`.
+Calendar CalendarOf(YearRule years) {
+  Calendar calendar;
+  calendar.SetYearRule(years);
+  return calendar;
+}
+const Calendar kBoards = CalendarOf(YearRule::kNineteenHundreds);
+const Calendar kWindow = CalendarOf(YearRule::kCenturyWindow);
+
 constexpr std::int32_t kDay = 86400;
 constexpr std::int32_t kCommonYear = 365 * kDay;
 constexpr std::int32_t kMaxSeconds = std::numeric_limits<std::int32_t>::max();
@@ -75,8 +84,8 @@ class FormatTest : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatTest, WritesTheDateTextAndTheLogStamp) {
   const FormatCase& c = GetParam();
-  EXPECT_EQ(FormatDateTime(c.dt), c.dateText);
-  EXPECT_EQ(LogTimestamp(c.dt), c.logStamp);
+  EXPECT_EQ(kBoards.FormatDateTime(c.dt), c.dateText);
+  EXPECT_EQ(kBoards.LogTimestamp(c.dt), c.logStamp);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,7 +130,7 @@ void PrintTo(const ParseCase& c, std::ostream* os) {
 class ParseDateTextTest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseDateTextTest, ReadsTheFields) {
-  EXPECT_EQ(ParseDateText(GetParam().text), GetParam().dt) << '"' << GetParam().text << '"';
+  EXPECT_EQ(kBoards.ParseDateText(GetParam().text), GetParam().dt) << '"' << GetParam().text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,7 +190,8 @@ TEST(ParseDateTextTest, ReadsBackEveryDateTextOfTheTwentiethCentury) {
     for (int month = 1; month <= 12; ++month) {
       for (const DateTime& dt : {Date(year, month, 1, 0, 0, 0), Date(year, month, 9, 9, 9, 9),
                                  Date(year, month, 28, 23, 59, 59)}) {
-        EXPECT_EQ(ParseDateText(FormatDateTime(dt)), dt) << FormatDateTime(dt);
+        EXPECT_EQ(kBoards.ParseDateText(kBoards.FormatDateTime(dt)), dt)
+            << kBoards.FormatDateTime(dt);
       }
     }
   }
@@ -282,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CalendarTest, NoDateMarkShowsAsNoDate) {
   Calendar calendar;
-  EXPECT_EQ(FormatDateTime(calendar.SecondsToDateTime(-1)), " 0 ??? 69  0:00:00");
+  EXPECT_EQ(kBoards.FormatDateTime(calendar.SecondsToDateTime(-1)), " 0 ??? 69  0:00:00");
 }
 
 TEST(CalendarTest, AgreesWithTheCivilCalendarAndRoundTripsOverTheWholeRange) {
@@ -352,9 +362,9 @@ TEST(CenturyWindowTest, WritesTwoDigitYearsAndFifteenCharacterStamps) {
       {Date(2106, 2, 6), " 6 Feb 06  0:00:00", "06 Feb  0:00:00"},
   };
   for (const auto& c : cases) {
-    const std::string dateText = FormatDateTime(c.dt, YearRule::kCenturyWindow);
+    const std::string dateText = kWindow.FormatDateTime(c.dt);
     EXPECT_EQ(dateText, c.dateText);
-    EXPECT_EQ(LogTimestamp(c.dt, YearRule::kCenturyWindow), c.logStamp);
+    EXPECT_EQ(kWindow.LogTimestamp(c.dt), c.logStamp);
     EXPECT_EQ(dateText.size(), 18u);
   }
 }
@@ -379,8 +389,8 @@ TEST(CenturyWindowTest, ReadsTheDateTextsYearThroughTheWindow) {
       {"5 Apr 26 10:00:00", Date(1980, 0, 0), Date(1980, 0, 0)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ParseDateText(c.text, YearRule::kCenturyWindow), c.window) << c.text;
-    EXPECT_EQ(ParseDateText(c.text), c.boards) << c.text;
+    EXPECT_EQ(kWindow.ParseDateText(c.text), c.window) << c.text;
+    EXPECT_EQ(kBoards.ParseDateText(c.text), c.boards) << c.text;
   }
 }
 
@@ -388,8 +398,8 @@ TEST(CenturyWindowTest, EveryDateTextOfTheWindowReadsBack) {
   for (int year = 1980; year <= 2079; year += 3) {
     for (const DateTime& dt :
          {Date(year, 1, 1), Date(year, 6, 9, 9, 9, 9), Date(year, 12, 31, 23, 59, 59)}) {
-      const std::string text = FormatDateTime(dt, YearRule::kCenturyWindow);
-      EXPECT_EQ(ParseDateText(text, YearRule::kCenturyWindow), dt) << text;
+      const std::string text = kWindow.FormatDateTime(dt);
+      EXPECT_EQ(kWindow.ParseDateText(text), dt) << text;
     }
   }
 }
@@ -411,24 +421,25 @@ TEST(CenturyWindowTest, SecondsPast2038AreDatesNotTheNoDateMark) {
       // door's calendar runs a day behind the civil one, far beyond 2079.
       {0xFFFFFFFFu, Date(2106, 2, 6, 6, 28, 15)},
   };
-  Calendar calendar;
+  Calendar window = CalendarOf(YearRule::kCenturyWindow);
+  Calendar boards;
   for (const auto& c : cases) {
     const auto value = static_cast<EpochSeconds>(c.bits);
-    EXPECT_EQ(calendar.SecondsToDateTime(value, YearRule::kCenturyWindow), c.window) << c.bits;
-    EXPECT_EQ(calendar.DateTimeToSeconds(c.window), value) << c.bits;
+    EXPECT_EQ(window.SecondsToDateTime(value), c.window) << c.bits;
+    EXPECT_EQ(window.DateTimeToSeconds(c.window), value) << c.bits;
     if (value < 0) {
-      EXPECT_EQ(calendar.SecondsToDateTime(value), Date(1969, 0, 0)) << c.bits;
+      EXPECT_EQ(boards.SecondsToDateTime(value), Date(1969, 0, 0)) << c.bits;
     }
   }
 }
 
 TEST(CenturyWindowTest, AgreesWithTheCivilCalendarThrough2079) {
-  Calendar calendar;
+  Calendar calendar = CalendarOf(YearRule::kCenturyWindow);
   const std::int64_t end = CivilSeconds(2080, 1, 1);
   constexpr std::int64_t kStride = 1000003 * 7;
   for (std::int64_t seconds = 12345; seconds < end; seconds += kStride) {
     const auto value = static_cast<EpochSeconds>(static_cast<std::uint32_t>(seconds));
-    const DateTime dt = calendar.SecondsToDateTime(value, YearRule::kCenturyWindow);
+    const DateTime dt = calendar.SecondsToDateTime(value);
     ASSERT_EQ(dt, CivilDate(seconds)) << seconds;
     ASSERT_EQ(calendar.DateTimeToSeconds(dt), value) << seconds;
   }
@@ -437,8 +448,7 @@ TEST(CenturyWindowTest, AgreesWithTheCivilCalendarThrough2079) {
       const std::int64_t start = CivilSeconds(year, month, 1);
       for (std::int64_t seconds : {start - 1, start}) {
         const auto value = static_cast<EpochSeconds>(static_cast<std::uint32_t>(seconds));
-        EXPECT_EQ(calendar.SecondsToDateTime(value, YearRule::kCenturyWindow), CivilDate(seconds))
-            << seconds;
+        EXPECT_EQ(calendar.SecondsToDateTime(value), CivilDate(seconds)) << seconds;
       }
     }
   }

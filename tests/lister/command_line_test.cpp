@@ -282,7 +282,7 @@ TEST(ReadArgumentsTest, SlashYChoosesTheCenturyWindow) {
   for (const auto& c : cases) {
     ListerState state;
     ReadArguments(c.arguments, state);
-    EXPECT_EQ(state.yearRule, c.rule) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(ChosenYearRule(state.flags), c.rule) << testing::PrintToString(c.arguments);
   }
 }
 

@@ -29,7 +29,7 @@ TEST_P(EntryDateFieldTest, FieldsReadAsTheWholeNumberConversionReadsThem) {
   const FieldCase& c = GetParam();
   const std::string line = boardkit::EntryLine("FILE.ZIP", 1234, c.date, "A file");
   DateTime date;
-  EXPECT_EQ(EntryDate(line, date), c.reads) << c.date;
+  EXPECT_EQ(EntryDate(line, date, dovian::YearRule::kNineteenHundreds), c.reads) << c.date;
   if (c.reads) {
     EXPECT_EQ(date, c.expected) << c.date;
   }

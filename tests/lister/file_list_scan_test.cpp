@@ -68,7 +68,9 @@ class EntryDateTest : public testing::TestWithParam<DateCase> {};
 
 TEST_P(EntryDateTest, ReadsBothDateOrders) {
   DateTime date;
-  EXPECT_EQ(EntryDate(Entry(GetParam().date), date), GetParam().reads) << GetParam().date;
+  EXPECT_EQ(EntryDate(Entry(GetParam().date), date, dovian::YearRule::kNineteenHundreds),
+            GetParam().reads)
+      << GetParam().date;
   if (GetParam().reads) {
     EXPECT_EQ(date, GetParam().expected) << GetParam().date;
   }
@@ -91,28 +93,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IsNewEntryTest, AnEntryDatedExactlyAtTheThresholdIsNew) {
   const DateTime day{1991, 4, 5, 0, 0, 0};
-  EXPECT_TRUE(IsNewEntry(Entry("04-05-91"), PackTime(day)));
-  EXPECT_TRUE(IsNewEntry(Entry("05/04/91"), PackTime(day)));
-  EXPECT_FALSE(IsNewEntry(Entry("04-04-91"), PackTime(day)));
+  EXPECT_TRUE(IsNewEntry(Entry("04-05-91"), PackTime(day), dovian::YearRule::kNineteenHundreds));
+  EXPECT_TRUE(IsNewEntry(Entry("05/04/91"), PackTime(day), dovian::YearRule::kNineteenHundreds));
+  EXPECT_FALSE(IsNewEntry(Entry("04-04-91"), PackTime(day), dovian::YearRule::kNineteenHundreds));
 }
 
 TEST(IsNewEntryTest, AnEntryOfTheLastCallsDayIsOldOnceTheDayHasBegun) {
   const DateTime lastCall{1991, 4, 5, 9, 3, 7};
-  EXPECT_FALSE(IsNewEntry(Entry("04-05-91"), PackTime(lastCall)));
-  EXPECT_TRUE(IsNewEntry(Entry("04-06-91"), PackTime(lastCall)));
+  EXPECT_FALSE(
+      IsNewEntry(Entry("04-05-91"), PackTime(lastCall), dovian::YearRule::kNineteenHundreds));
+  EXPECT_TRUE(
+      IsNewEntry(Entry("04-06-91"), PackTime(lastCall), dovian::YearRule::kNineteenHundreds));
 }
 
 TEST(IsNewEntryTest, OnlyEntryLinesWithADateCount) {
   const dovian::PackedTime threshold = PackTime({1980, 1, 1, 0, 0, 0});
-  EXPECT_FALSE(IsNewEntry(Entry("12.31.90"), threshold));
-  EXPECT_FALSE(IsNewEntry(" " + Entry("12-31-90").substr(1), threshold));
-  EXPECT_FALSE(IsNewEntry(Entry("12-31-90").substr(0, 29), threshold));
+  EXPECT_FALSE(IsNewEntry(Entry("12.31.90"), threshold, dovian::YearRule::kNineteenHundreds));
+  EXPECT_FALSE(IsNewEntry(" " + Entry("12-31-90").substr(1), threshold,
+                          dovian::YearRule::kNineteenHundreds));
+  EXPECT_FALSE(
+      IsNewEntry(Entry("12-31-90").substr(0, 29), threshold, dovian::YearRule::kNineteenHundreds));
 }
 
 TEST(IsNewEntryTest, AnOutOfCalendarDateIsComparedAsItPacks) {
   // Month 13 packs above every day of 1991.
-  EXPECT_TRUE(IsNewEntry(Entry("13-40-91"), PackTime({1991, 12, 31, 23, 59, 58})));
-  EXPECT_FALSE(IsNewEntry(Entry("13-40-91"), PackTime({1992, 1, 1, 0, 0, 0})));
+  EXPECT_TRUE(IsNewEntry(Entry("13-40-91"), PackTime({1991, 12, 31, 23, 59, 58}),
+                         dovian::YearRule::kNineteenHundreds));
+  EXPECT_FALSE(IsNewEntry(Entry("13-40-91"), PackTime({1992, 1, 1, 0, 0, 0}),
+                          dovian::YearRule::kNineteenHundreds));
 }
 
 struct YearCase {
@@ -126,7 +134,9 @@ class EpochThresholdTest : public testing::TestWithParam<YearCase> {};
 // 1900-1915 wrap above everything.
 TEST_P(EpochThresholdTest, ShowsSeventyToNinetyNineAndTheWrappedYears) {
   const dovian::PackedTime epoch = PackTime({1970, 1, 1, 0, 0, 0});
-  EXPECT_EQ(IsNewEntry(Entry(GetParam().date), epoch), GetParam().shown) << GetParam().date;
+  EXPECT_EQ(IsNewEntry(Entry(GetParam().date), epoch, dovian::YearRule::kNineteenHundreds),
+            GetParam().shown)
+      << GetParam().date;
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoDigitYears, EpochThresholdTest,
@@ -187,7 +197,8 @@ TEST(IsNewEntryTest, TheCenturyWindowShowsThisCenturysNewEntries) {
   };
   for (const auto& c : cases) {
     const std::string line = Entry(c.date);
-    EXPECT_EQ(IsNewEntry(line, december2026), c.boards2026) << c.date;
+    EXPECT_EQ(IsNewEntry(line, december2026, dovian::YearRule::kNineteenHundreds), c.boards2026)
+        << c.date;
     EXPECT_EQ(IsNewEntry(line, december2026, YearRule::kCenturyWindow), c.window2026) << c.date;
     EXPECT_EQ(IsNewEntry(line, march2049, YearRule::kCenturyWindow), c.window2049) << c.date;
   }

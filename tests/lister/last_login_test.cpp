@@ -24,7 +24,9 @@ class ReadDateReplyTest : public testing::TestWithParam<ReplyCase> {};
 TEST_P(ReadDateReplyTest, AcceptsOnlyDayMonthTwoDigitYear) {
   const DateTime before{1991, 4, 5, 9, 3, 7};
   DateTime date = before;
-  EXPECT_EQ(ReadDateReply(GetParam().reply, date), GetParam().accepted) << GetParam().reply;
+  EXPECT_EQ(ReadDateReply(GetParam().reply, date, dovian::YearRule::kNineteenHundreds),
+            GetParam().accepted)
+      << GetParam().reply;
   EXPECT_EQ(date, GetParam().accepted ? GetParam().expected : before) << GetParam().reply;
 }
 
@@ -87,8 +89,10 @@ TEST(ReadDateReplyTest, UnderTheCenturyWindowTakesAnyTwoDigitYear) {
   }
 }
 
-TEST(FirstVisitTest, OnlyARecordWithoutALastCallIsAFirstVisit) {
-  dovian::UserRecord caller;
+TEST(FirstVisitTest, OnlyACallerWithoutALastCallIsAFirstVisit) {
+  Caller caller;
+  EXPECT_TRUE(IsFirstVisit(caller));
+  caller.lastCall = 0;
   EXPECT_TRUE(IsFirstVisit(caller));
   caller.lastCall = 1;
   EXPECT_FALSE(IsFirstVisit(caller));

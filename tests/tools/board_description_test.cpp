@@ -287,10 +287,10 @@ TEST(BoardOutputTest, ACallerOfThisCenturyIsReadBackThroughTheWindow) {
     EXPECT_EQ(dovian::AsciizText(record.subspan(tembrel::kLastUserDateOffset, 20)), c.text);
 
     dovian::Calendar calendar;
+    calendar.SetYearRule(dovian::YearRule::kCenturyWindow);
     dovian::UserRecord last;
-    tembrel::DecodeLastUser(record, calendar, last, dovian::YearRule::kCenturyWindow);
-    EXPECT_EQ(calendar.SecondsToDateTime(last.lastCall, dovian::YearRule::kCenturyWindow), c.dt)
-        << c.lastCall;
+    tembrel::DecodeLastUser(record, calendar, last);
+    EXPECT_EQ(calendar.SecondsToDateTime(last.lastCall), c.dt) << c.lastCall;
     EXPECT_EQ(last.lastCall, calendar.DateTimeToSeconds(c.dt)) << c.lastCall;
   }
   EXPECT_FALSE(ParseBoardDescription("[caller]\nlast-call = 2080-01-01\n").errors.empty());

@@ -204,7 +204,9 @@ TEST(BuildListTest, DrawsTheSampleListsBoxesAroundNewestFirstEntries) {
   // neither a space nor "-"; none but the entries holds a date for it.
   for (const std::size_t i : {0u, 1u, 2u, 4u, 5u, 9u, 10u, 11u}) {
     dovian::DateTime date;
-    EXPECT_FALSE(tembrel::IsEntryLine(lines[i]) && tembrel::EntryDate(lines[i], date)) << i;
+    EXPECT_FALSE(tembrel::IsEntryLine(lines[i]) &&
+                 tembrel::EntryDate(lines[i], date, dovian::YearRule::kNineteenHundreds))
+        << i;
   }
 }
 

@@ -87,7 +87,9 @@ class MakeListRun : public testing::Test {
     // What the door takes for an entry: a line it tests, with a date.
     dovian::DateTime date;
     for (const std::string& line : Lines(List())) {
-      if (tembrel::IsEntryLine(line) && tembrel::EntryDate(line, date)) entries.push_back(line);
+      if (tembrel::IsEntryLine(line) &&
+          tembrel::EntryDate(line, date, dovian::YearRule::kNineteenHundreds))
+        entries.push_back(line);
     }
     return entries;
   }
@@ -178,7 +180,7 @@ TEST_F(MakeListRun, EveryEntryIsReadBackByTheDoorInTheColumnsWritten) {
   EXPECT_EQ(scan.files, 5);
   for (const std::string& line : entries) {
     dovian::DateTime date;
-    ASSERT_TRUE(tembrel::EntryDate(line, date)) << line;
+    ASSERT_TRUE(tembrel::EntryDate(line, date, dovian::YearRule::kNineteenHundreds)) << line;
     char written[16];
     std::snprintf(written, sizeof written, "%02u-%02u-%02u", unsigned{date.month},
                   unsigned{date.day}, date.year % 100u);

@@ -34,9 +34,9 @@ std::vector<BoardFile> BuildBoardFiles(const BoardDescription& description) {
   // the same text so that the two files agree. The text's year has two
   // digits, as the boards wrote it (the same text as ever up to 1999): a
   // door run with /Y reads a year of this century back from it.
-  const std::string lastCallText =
-      dovian::FormatDateTime(caller.lastCall, dovian::YearRule::kCenturyWindow);
   dovian::Calendar calendar;
+  calendar.SetYearRule(dovian::YearRule::kCenturyWindow);
+  const std::string lastCallText = calendar.FormatDateTime(caller.lastCall);
 
   boardkit::PrmFile prm;
   prm.task = board.task;
