@@ -9,7 +9,7 @@ namespace tembrel {
 namespace {
 
 // The text of the usage screen; an empty entry is an empty line.
-constexpr std::array<std::string_view, 19> kUsageLines = {
+constexpr std::array<std::string_view, 23> kUsageLines = {
     "Tembrel 1.01  -  Use with Ulvara 2.12 - 2.13 and Opus or Maximus",
     // The line under the title says in one sentence what the door is for,
     // so a sysop who finds it in a directory knows what it does.
@@ -30,8 +30,16 @@ constexpr std::array<std::string_view, 19> kUsageLines = {
     "        /M : Maximus 1.02 mode",
     "        /T : Use Lastus??.Tmp instead of LastUs??.Dat",
     "        /X : X00 compatibility mode.",
+    // The options of the boards of today, one line each like the old ones.
+    "        /Y : Two-digit years 00-79 are 2000-2079.",
+    "        /D : Read the caller from DOOR.SYS and door32.sys.",
+    "        /R : Remember what each caller has seen (<FileList>.REC)",
+    "        /U : The caller's terminal is UTF-8.",
     "",
 };
+
+// The arguments with which a sysop asks for the usage text.
+constexpr std::array<std::string_view, 3> kHelpArguments = {"--help", "-h", "/?"};
 
 // Upper case of the ASCII letters a to z only; code page 437 letters stay.
 std::string UpperAscii(std::string_view text) {
@@ -56,6 +64,15 @@ bool Contains(std::string_view text, std::string_view part) {
 }
 
 }  // namespace
+
+bool AsksForUsage(std::span<const std::string> arguments) {
+  if (arguments.empty()) return true;
+  if (arguments.size() != 1) return false;
+  for (const std::string_view help : kHelpArguments) {
+    if (arguments[0] == help) return true;
+  }
+  return false;
+}
 
 void WriteUsage(dovian::platform::TextRuntime& runtime) {
   for (const std::string_view line : kUsageLines) runtime.WriteLine(runtime.Output(), line);

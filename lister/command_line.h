@@ -18,6 +18,10 @@ enum class UsageForm {
   kSystemPath,     // <FileList> <LogFile> <SystemPath> [<port>] [<task>] [<Flags>]
 };
 
+// No argument at all, or "--help", "-h" or "/?" alone: the sysop asks what
+// the door takes. Any other single argument is a file list.
+bool AsksForUsage(std::span<const std::string> arguments);
+
 // Writes the usage text, line by line, on standard output.
 void WriteUsage(dovian::platform::TextRuntime& runtime);
 

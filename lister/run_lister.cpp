@@ -69,7 +69,7 @@ void RunLister(dovian::Door& door, std::span<const std::string> arguments) {
   // function on every path.
   ListerState state;
 
-  if (arguments.empty()) {
+  if (AsksForUsage(arguments)) {
     WriteUsage(door.runtime);
     door.runtime.Halt(0);
   }

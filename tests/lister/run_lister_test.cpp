@@ -32,6 +32,10 @@ const std::string kUsage =
     "        /M : Maximus 1.02 mode\r\n"
     "        /T : Use Lastus??.Tmp instead of LastUs??.Dat\r\n"
     "        /X : X00 compatibility mode.\r\n"
+    "        /Y : Two-digit years 00-79 are 2000-2079.\r\n"
+    "        /D : Read the caller from DOOR.SYS and door32.sys.\r\n"
+    "        /R : Remember what each caller has seen (<FileList>.REC)\r\n"
+    "        /U : The caller's terminal is UTF-8.\r\n"
     "\r\n";
 
 std::string Sgr(std::string_view parameters) {
@@ -51,6 +55,41 @@ TEST_F(WholeRunTest, WithoutArgumentsTheUsageIsShownAndNothingElseHappens) {
   EXPECT_EQ(Console(), kUsage);
   EXPECT_TRUE(m.fossil.Calls().empty());
   EXPECT_FALSE(m.files.Exists(kLogName));
+}
+
+// A sysop who asks the door for help gets the usage text, not a run that
+// takes the question for a file list and fails on a missing user file.
+TEST_F(WholeRunTest, AskedForHelpAloneTheDoorShowsTheUsageAndEndsWithZero) {
+  for (const char* help : {"--help", "-h", "/?"}) {
+    SCOPED_TRACE(help);
+    WholeRun run;
+    const sim::RunResult r = run.Start({help});
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(run.Console(), kUsage);
+    EXPECT_TRUE(run.m.fossil.Calls().empty());
+  }
+}
+
+// Only the three spellings alone ask for help: in any other place, or with
+// other arguments, the words are read as the command line always read them.
+TEST_F(WholeRunTest, AHelpWordAmongOtherArgumentsIsReadAsAnArgument) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"another single argument", {"-help"}},
+      {"help in upper case", {"-H"}},
+      {"help before a log name", {"--help", "OPUS.LOG"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WholeRun run;
+    const sim::RunResult r = run.Start(c.arguments);
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(run.Console(), "Error Reading: LastUs00.DAT\r\n");
+  }
 }
 
 // Three blocks: entries before and after the last call, continuation and
