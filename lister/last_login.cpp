@@ -86,7 +86,34 @@ bool IsWrongYear(std::uint16_t lastCallYear, std::uint16_t currentYear) {
   return lastCallYear < kFirstPlausibleYear || lastCallYear > currentYear;
 }
 
+namespace {
+
+// Ends the run on a last call the board cannot have recorded: the message,
+// the summary, the log line naming the board's file, status 3.
+[[noreturn]] void WrongYear(dovian::Door& door, ListerState& state, std::string_view file) {
+  // With a line end: without one the summary's first erase would blank
+  // the message before the caller could read it.
+  WriteLine(door, "Something was wrong in the " + std::string(file) + "...");
+  EndList(door, state);
+  LogLine(door, state, "!", CallerTag(state) + ": Incorrect year in " + std::string(file) + ".");
+  door.runtime.Halt(3);
+}
+
+}  // namespace
+
 void AskLastLogin(dovian::Door& door, ListerState& state) {
+  // A board of today's date is checked before it is announced, so that the
+  // caller is never shown a date that cannot be. Its first second, 1970,
+  // is no first visit here: a board that writes it has no date to give.
+  if (state.readerMode == ReaderMode::kDoorSys && state.caller.lastCall.has_value()) {
+    const dovian::DateTime taken = door.calendar.SecondsToDateTime(*state.caller.lastCall);
+    if (IsWrongYear(taken.year, dovian::GetNow(door.machine.timer).year)) {
+      // In the colour the other modes give the same message.
+      Colour(door, 15);
+      WrongYear(door, state, "DOOR.SYS");
+    }
+  }
+
   Colour(door, 14);
   Write(door, "Searching for new files since ");
   Colour(door, 12);
@@ -108,9 +135,9 @@ void AskLastLogin(dovian::Door& door, ListerState& state) {
   dovian::DateTime date = door.calendar.SecondsToDateTime(state.caller.lastCall.value_or(0));
   state.lastLoginPacked = dovian::PackTime(date);
 
+  // The other modes' check, with the names they have always given,
+  // whichever of their files it was.
   if (IsWrongYear(date.year, dovian::GetNow(door.machine.timer).year)) {
-    // With a line end: without one the summary's first erase would blank
-    // the message before the caller could read it.
     WriteLine(door, "Something was wrong in the LASTUSER.BBS...");
     EndList(door, state);
     LogLine(door, state, "!", CallerTag(state) + ": Incorrect year in LASTUSE1.BBS.");

@@ -131,26 +131,31 @@ TEST_F(DoorSysRunTest, TwoAndFourDigitYearsWithAndWithoutTheCenturyWindow) {
       EXPECT_NE(run.LineText().find(Shown(entry)), std::string::npos);
       EXPECT_EQ(run.Log()[1], "  TEMBREL John Doe: " + std::to_string(c.found) + " files found.");
     } else {
-      // The other modes' texts, byte for byte.
-      EXPECT_NE(run.LineText().find("Something was wrong in the LASTUSER.BBS...\r\n"),
+      // Told before any date is announced, and named for the file it was.
+      EXPECT_EQ(run.LineText().find("Searching for new files"), std::string::npos);
+      EXPECT_NE(run.LineText().find("Something was wrong in the DOOR.SYS...\r\n"),
                 std::string::npos);
       // Without /Y the log's stamp of 2026 is a character longer, so the
       // line is looked at by its tag and its text.
       const std::string last = run.Log().back();
       EXPECT_EQ(last.substr(0, 2), "! ");
-      EXPECT_TRUE(last.ends_with(" TEMBREL John Doe: Incorrect year in LASTUSE1.BBS.")) << last;
+      EXPECT_TRUE(last.ends_with(" TEMBREL John Doe: Incorrect year in DOOR.SYS.")) << last;
     }
   }
 }
 
-TEST_F(DoorSysRunTest, ALastCallOfTheCalendarsFirstSecondIsAFirstVisit) {
+// The calendar's first second is what a board writes when it has no date:
+// under /D it is a wrong year, told before the announcement, where a last
+// call of 0 in an Opus record is a first visit.
+TEST_F(DoorSysRunTest, ABoardsDateOfNewYear1970IsAWrongYearAndNoFirstVisit) {
   PutDoorSys({.lastCallDate = "01/01/70"});
   PutDated({"04-02-91"});
   Line().When("Press Enter", "\r");
-  EXPECT_EQ(Start(kDoorSysRun).status, 1);
-  EXPECT_NE(LineText().find("Since this is your first visit, all files are new.\r\n"),
-            std::string::npos);
-  EXPECT_EQ(Log().back(), "+ TEMBREL John Doe: First time user.");
+  EXPECT_EQ(Start(kDoorSysRun).status, 3);
+  EXPECT_EQ(LineText(), kBanner + "Something was wrong in the DOOR.SYS...\r\n" + Summary(0));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"+ TEMBREL John Doe: start.",
+                                             "  TEMBREL John Doe: 0 files found.",
+                                             "! TEMBREL John Doe: Incorrect year in DOOR.SYS."}));
 }
 
 TEST_F(DoorSysRunTest, ComZeroIsTheLocalLineWithoutAnyDriverCall) {
