@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/process/door_process.h"
+#include "tests/process/door_waits.h"
 #include "tests/process/process_board.h"
 
 namespace tembrel::process_test {
@@ -89,6 +90,60 @@ INSTANTIATE_TEST_SUITE_P(
                     HangUpSignalCase{"AtTheMorePrompt", true, 8},
                     HangUpSignalCase{"IgnoredByTheBoardsShell", false, 192, true}),
     [](const testing::TestParamInfo<HangUpSignalCase>& p) { return p.param.name; });
+
+// The local line (FOSSIL unset): the caller is whoever sits at the door's
+// standard input and output, as on a board that runs the door on the
+// caller's own pty. The board's SIGHUP, or the pty closed under the door
+// (the kernel's SIGHUP), used to go unnoticed there, and a door whose
+// caller had left waited out its two-minute time-out. It now ends the run
+// as a hang-up on a line does.
+struct LocalHangUpCase {
+  const char* name;
+  Console console;
+  bool atMorePrompt;
+  bool closeTerminal;  // the pty's other side goes, instead of a kill
+  int status;
+};
+
+void PrintTo(const LocalHangUpCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class LocalHangUpTest : public SignalTest, public testing::WithParamInterface<LocalHangUpCase> {};
+
+TEST_P(LocalHangUpTest, AHangUpOnTheLocalLineEndsTheRunAsOnACallersLine) {
+  const LocalHangUpCase& c = GetParam();
+  ASSERT_TRUE(WriteBoard(board_.path(), LongList(30), BoardCaller{.ansi = false}));
+  DoorOptions options;
+  options.console = c.console;
+  door_ = std::make_unique<DoorRun>(board_.path(), options);
+  ASSERT_TRUE(door_->started());
+  Channel& screen = door_->screen();
+  ASSERT_TRUE(screen.WaitFor(kDatePrompt)) << door_->Transcript();
+  if (c.atMorePrompt) {
+    ASSERT_TRUE(door_->keyboard().Send("\r"));
+    ASSERT_TRUE(screen.WaitFor(MorePromptAfter(kEntriesOnFirstPage))) << door_->Transcript();
+  }
+  ASSERT_TRUE(WaitsForAKey(door_->process())) << door_->Transcript();
+  if (c.closeTerminal) {
+    screen.HangUp();
+  } else {
+    door_->process().Signal(SIGHUP);
+  }
+
+  // Far sooner than the input time-out of two minutes.
+  EXPECT_TRUE(ExitedWith(door_->Wait(), c.status)) << door_->Transcript();
+  EXPECT_EQ(Log(), std::vector<std::string>{"+ TEMBREL John Doe: start."});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalLine, LocalHangUpTest,
+    testing::Values(LocalHangUpCase{"SighupAtTheDatePrompt", Console::kPipes, false, false, 192},
+                    LocalHangUpCase{"SighupAtTheMorePrompt", Console::kPipes, true, false, 8},
+                    LocalHangUpCase{"PtyClosedAtTheDatePrompt", Console::kTerminal, false, true,
+                                    192},
+                    LocalHangUpCase{"PtyClosedAtTheMorePrompt", Console::kTerminal, true, true, 8}),
+    [](const testing::TestParamInfo<LocalHangUpCase>& p) { return std::string(p.param.name); });
 
 // The door started at the sysop's terminal (its controlling terminal, put
 // in raw mode for the keyboard) with the caller on descriptor 3.

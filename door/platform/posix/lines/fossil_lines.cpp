@@ -111,7 +111,14 @@ void FossilLines::ReportMissingCarrier(std::uint16_t port, std::uint16_t status)
 std::uint16_t FossilLines::StatusWord(Line& line) {
   const LineStatus status = line.Status();
   std::uint16_t word = kStatusAlwaysSet;
-  if (status.carrier && !(parts_.hungUp && parts_.hungUp())) word |= kStatusCarrier;
+  const bool hungUp = parts_.hungUp && parts_.hungUp();
+  if (status.carrier && !hungUp) word |= kStatusCarrier;
+  // The local line never has a carrier, so taking it away would change
+  // nothing the library can see: the board's hang-up shows there as a
+  // carrier that comes, a change all the same, which ends the run the way
+  // a lost carrier ends it on a line (a pty the caller has left, a board
+  // that ends its door with SIGHUP).
+  if (hungUp && &line == parts_.unlisted.get()) word |= kStatusCarrier;
   if (status.inputReady) word |= kStatusInputReady;
   if (status.outputEmpty) word |= kStatusOutputEmpty;
   if (status.outputRoom) word |= kStatusOutputRoom;

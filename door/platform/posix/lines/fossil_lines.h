@@ -23,7 +23,8 @@
 //                       line; the echo of a line with a carrier may be dropped
 //                       when the screen has fallen far behind (console_screen.h)
 // A port with no driver ("none", or every port when the configuration is
-// malformed) answers 0 to everything. SIGHUP takes every carrier away.
+// malformed) answers 0 to everything. SIGHUP takes every carrier away; on
+// the local line, which has none, it brings one.
 #pragma once
 
 #include <cstdint>

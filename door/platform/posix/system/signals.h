@@ -3,7 +3,8 @@
 //   SIGPIPE  ignored: a write to a line whose peer is gone is a lost carrier;
 //   SIGHUP   held blocked and taken through a signalfd in the door's waits
 //            (HangUpWatch): "every line has lost its carrier", so the run
-//            ends the way a carrier loss ends it (status 8 or 192);
+//            ends the way a carrier loss ends it (status 8 or 192), on the
+//            local line too (the board's own pty, whose caller has left);
 //   SIGTERM, SIGINT, SIGQUIT  restore the terminal and the line descriptors
 //            and end the process at once with status 128 + the signal
 //            (143, 130, 131);
