@@ -107,6 +107,7 @@ UsageForm ReadArguments(std::span<const std::string> arguments, ListerState& sta
   if (Contains(state.flags, "/M")) state.readerMode = ReaderMode::kMaximus102;
   // After /O and /M, so that it wins: a board that writes DOOR.SYS wants it read.
   if (Contains(state.flags, "/D")) state.readerMode = ReaderMode::kDoorSys;
+  if (Contains(state.flags, "/R")) state.useRecord = true;
 
   if (state.prmOrPath.empty() || state.prmOrPath.back() != '\\') return UsageForm::kParameterFile;
 

@@ -5,6 +5,7 @@
 
 #include "door/packed_time.h"
 #include "door/whole_number.h"
+#include "lister/caller_record.h"
 #include "lister/output.h"
 #include "lister/pager.h"
 
@@ -127,6 +128,7 @@ void AskLastLogin(dovian::Door& door, ListerState& state) {
   // 1 January 1970, which the year test would take for a damaged record.
   if (IsFirstVisit(state.caller)) {
     WriteLine(door, "Since this is your first visit, all files are new.");
+    RecordCaller(door, state, dovian::GetNow(door.machine.timer));
     EndList(door, state);
     LogLine(door, state, "+", CallerTag(state) + ": First time user.");
     door.runtime.Halt(1);

@@ -33,6 +33,8 @@ struct ListerState {
   bool skipEnterWait = false;   // /E: no "Press Enter" wait at the end
   bool rateFromCaller = false;  // /X: the caller's line rate is set on the port
   bool useTmp = false;          // /T: the Opus 1.10 user file ends in ".TMP"
+  bool useRecord = false;       // /R: the door's own record of what each caller has seen
+  bool recordNoted = false;     // the record's unreadable lines were told on standard error
   ReaderMode readerMode = ReaderMode::kOpus110;
   std::string listFileName;                // argument 1, case kept
   std::string logFileName;                 // argument 2, case kept; every log line goes here

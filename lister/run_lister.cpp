@@ -5,6 +5,7 @@
 #include "door/date_time.h"
 #include "door/prm_file.h"
 #include "lister/caller_readers.h"
+#include "lister/caller_record.h"
 #include "lister/command_line.h"
 #include "lister/file_list_scan.h"
 #include "lister/last_login.h"
@@ -92,8 +93,11 @@ void RunLister(dovian::Door& door, std::span<const std::string> arguments) {
   WriteLine(door);
   WriteLine(door, "Tembrel! 1.01 - An Ulvara util for Opus 1.1x");
 
+  LookUpCaller(door, state);
   AskLastLogin(door, state);
+  const dovian::DateTime scanDay = dovian::GetNow(door.machine.timer);
   ScanFileList(door, state);
+  RecordCaller(door, state, scanDay);
   EndList(door, state);
   LogLine(door, state, "-", CallerTag(state) + ": Normal ending.");
   Colour(door, 3);

@@ -286,6 +286,25 @@ TEST(ReadArgumentsTest, SlashYChoosesTheCenturyWindow) {
   }
 }
 
+TEST(ReadArgumentsTest, SlashRKeepsTheRecordAndNothingElseDoes) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool record;
+  } cases[] = {
+      {{"list", "log"}, false},
+      {{"list", "log", "/E", "/X", "/Y"}, false},
+      {{"list", "log", "/r"}, true},
+      {{"list", "log", "/E/R"}, true},
+      {{"list", "log", "c:\\opus\\", "1", "3", "/T", "/R"}, true},
+      {{"list", "log", "record.prm"}, false},
+  };
+  for (const auto& c : cases) {
+    ListerState state;
+    ReadArguments(c.arguments, state);
+    EXPECT_EQ(state.useRecord, c.record) << testing::PrintToString(c.arguments);
+  }
+}
+
 TEST(PrmFileNameTest, AddsTheExtensionOnlyToANameWithoutADot) {
   EXPECT_EQ(PrmFileName("BBS"), "BBS.PRM");
   EXPECT_EQ(PrmFileName("C:\\OPUS\\LINE2"), "C:\\OPUS\\LINE2.PRM");
