@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -58,15 +59,21 @@ int HighestTarget(const Launch& launch) {
   return highest;
 }
 
-// The new process of a nohup launch, from fork to exec: only
+// The new process of a forked launch, from fork to exec: only
 // async-signal-safe calls, as the starting process may have threads.
-[[noreturn]] void BecomeIgnoringHangUp(const Launch& launch, const char* directory, char** argv,
-                                       char** envp) {
+// `limits` holds launch.limits as setrlimit takes them.
+[[noreturn]] void BecomeForked(const Launch& launch, const rlimit* limits, const char* directory,
+                               char** argv, char** envp) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   for (const int s : {SIGPIPE, SIGTERM, SIGINT}) ::signal(s, SIG_DFL);
-  ::signal(SIGHUP, SIG_IGN);
+  ::signal(SIGHUP, launch.hangUpIgnored ? SIG_IGN : SIG_DFL);
+  for (std::size_t i = 0; i < launch.limits.size(); ++i) {
+    if (::setrlimit(launch.limits[i].first, &limits[i]) != 0) {
+      ::_exit(125);
+    }
+  }
   if (launch.detached) {
     ::setsid();
   } else {
@@ -168,7 +175,8 @@ Process::~Process() {
 // threads behind it made a cat's CPU three to five times what it is and the first
 // byte of a start six times. Only a SIGHUP that starts ignored (the
 // nohup case) cannot be asked of posix_spawn without changing this
-// process's own disposition first, so that launch alone is started by fork.
+// process's own disposition first, and resource limits cannot be asked of
+// it at all, so those launches alone are started by fork.
 void Process::Start(const Launch& launch) {
   // Everything the child needs is made before it is created.
   TextList argv;
@@ -180,11 +188,18 @@ void Process::Start(const Launch& launch) {
   char** const arguments = argv.Finish();
   char** const environment = envp.Finish();
   if (launch.descriptors.size() > kMaxDescriptors) return;
-  if (launch.hangUpIgnored) {
+  if (launch.hangUpIgnored || !launch.limits.empty()) {
+    std::vector<rlimit> limits;
+    for (const auto& [resource, soft] : launch.limits) {
+      rlimit limit{};
+      if (::getrlimit(resource, &limit) != 0) return;
+      limit.rlim_cur = soft;
+      limits.push_back(limit);
+    }
     startTime_ = MonotonicSeconds();
     const pid_t pid = ::fork();
     if (pid < 0) return;
-    if (pid == 0) BecomeIgnoringHangUp(launch, directory.c_str(), arguments, environment);
+    if (pid == 0) BecomeForked(launch, limits.data(), directory.c_str(), arguments, environment);
     ::setpgid(pid, pid);  // also here, so that a kill of the group cannot come too early
     pid_ = pid;
     return;

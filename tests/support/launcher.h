@@ -47,6 +47,11 @@ struct Launch {
   // SIGHUP ignored, as under nohup; otherwise every signal starts at its
   // default.
   bool hangUpIgnored = false;
+  // Resource limits set in the new process, as a shell's ulimit sets them:
+  // the resource (RLIMIT_FSIZE, ...) and its soft limit; the hard limit
+  // stays ours. (The resource's type is RLIMIT_FSIZE's, which glibc makes
+  // an enumeration of its own.)
+  std::vector<std::pair<decltype(RLIMIT_FSIZE), rlim_t>> limits{};
 };
 
 // A started program, in a process group of its own (so that everything it
