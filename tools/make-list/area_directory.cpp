@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <optional>
+
+#include "tools/make-list/text_file.h"
 
 namespace make_list {
 namespace {
@@ -35,31 +36,6 @@ CalendarDate LocalDate(std::int64_t seconds) {
   std::tm local{};
   if (::localtime_r(&t, &local) == nullptr) return {0, 1, 1};  // before any list date
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
-// The whole of the file `name` in the directory `dir`; nothing, with
-// `error` set, when it cannot be read.
-std::optional<std::string> ReadWhole(int dir, const char* name, int& error) {
-  const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = errno;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
 }
 
 // The directory's entries that may be files, and the names of its
@@ -103,14 +79,14 @@ void ReadDescriptions(int dir, const Listing& listing, AreaContents& contents) {
   const bool bbs = !listing.filesBbs.empty();
   const std::string& name = bbs ? listing.filesBbs : listing.descriptIon;
   if (name.empty()) return;
-  int error = 0;
-  const std::optional<std::string> bytes = ReadWhole(dir, name.c_str(), error);
-  if (!bytes) {
-    contents.problems.push_back("cannot read " + name + ": " + Why(error));
+  std::string bytes;
+  const std::string failure = ReadTextFile(dir, name.c_str(), kTextFileLimit, bytes);
+  if (!failure.empty()) {
+    contents.problems.push_back("cannot read " + name + ": " + failure);
     return;
   }
   contents.descriptions = Descriptions::Read(
-      *bytes, bbs ? DescriptionFormat::kFilesBbs : DescriptionFormat::kDescriptIon);
+      bytes, bbs ? DescriptionFormat::kFilesBbs : DescriptionFormat::kDescriptIon);
 }
 
 }  // namespace

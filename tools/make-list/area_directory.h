@@ -51,7 +51,8 @@ struct AreaContents {
 // (in any case of letters) and `skip`. A file that is gone before it could
 // be looked at (a dangling link, a file deleted meanwhile) is passed over.
 // Descriptions come from FILES.BBS, or from DESCRIPT.ION when there is no
-// FILES.BBS.
+// FILES.BBS; one that cannot be read as a text file (see text_file.h) is a
+// problem, and the files are listed without descriptions.
 AreaContents ReadAreaDirectory(const std::filesystem::path& directory, const FileIdentity& skip);
 
 }  // namespace make_list

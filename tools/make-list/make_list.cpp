@@ -1,10 +1,7 @@
 #include "tools/make-list/make_list.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <optional>
+#include <fcntl.h>
+
 #include <string>
 #include <vector>
 
@@ -12,17 +9,10 @@
 #include "tools/make-list/area_list.h"
 #include "tools/make-list/list_builder.h"
 #include "tools/make-list/list_replace.h"
+#include "tools/make-list/text_file.h"
 
 namespace make_list {
 namespace {
-
-std::optional<std::string> ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return text;
-}
 
 // Reads every area named in `parsed`; answers those that could be read, in
 // the order of the areas file, and whether anything was reported.
@@ -47,12 +37,13 @@ std::vector<ListedArea> ReadAreas(const AreaList& parsed, const FileIdentity& sk
 
 int RunMakeList(const std::filesystem::path& areas, const std::filesystem::path& list,
                 std::ostream& errors) {
-  const std::optional<std::string> text = ReadText(areas);
-  if (!text) {
-    errors << "make-list: cannot read " << areas.string() << ": " << std::strerror(errno) << "\n";
+  std::string text;
+  if (const std::string failure = ReadTextFile(AT_FDCWD, areas.c_str(), kTextFileLimit, text);
+      !failure.empty()) {
+    errors << "make-list: cannot read " << areas.string() << ": " << failure << "\n";
     return kListNotWritten;
   }
-  const AreaList parsed = ParseAreaList(*text, areas.parent_path());
+  const AreaList parsed = ParseAreaList(text, areas.parent_path());
   bool reported = false;
   for (const AreaLineError& error : parsed.errors) {
     errors << "make-list: " << areas.string() << ":" << error.line << ": " << error.message
