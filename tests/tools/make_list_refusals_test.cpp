@@ -1,7 +1,10 @@
-// The built make-list given what it cannot read: a directory, a FIFO, a
-// socket or a device where a text file should be, or a text file past the
-// size limit. Each used to hang it, kill it or read until memory ran out;
-// each is now refused at once with one line and the documented status.
+// The built make-list given what it cannot read or must not replace: a
+// directory, a FIFO, a socket or a device where a text file or the list
+// should be, a text file past the size limit, a file-size limit while it
+// writes; and the partial files that runs leave beside
+// the list. Each used to hang it, kill it or destroy the file; each is now
+// refused at once with one line and the documented status, and nothing is
+// left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -36,18 +39,6 @@ namespace fs = std::filesystem;
 using tembrel::test::ReadFileBytes;
 
 constexpr const char* kOldList = "the old list\r\n";
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -244,10 +235,74 @@ INSTANTIATE_TEST_SUITE_P(
                     Kind::kLinkToDevZero, 1,
                     "make-list: area: cannot read DESCRIPT.ION: a device, not a regular file\n"},
         RefusalCase{"description file over the limit", "area/FILES.BBS", Kind::kOverLimit, 1,
-                    "make-list: area: cannot read FILES.BBS: larger than 67108864 bytes\n"}),
+                    "make-list: area: cannot read FILES.BBS: larger than 67108864 bytes\n"},
+        RefusalCase{"list a directory", "FILES.LST", Kind::kDirectory, 3,
+                    "make-list: cannot write FILES.LST: a directory, not a regular file; "
+                    "FILES.LST left as it was\n"},
+        RefusalCase{"list a FIFO", "FILES.LST", Kind::kFifo, 3,
+                    "make-list: cannot write FILES.LST: a FIFO, not a regular file; "
+                    "FILES.LST left as it was\n"},
+        RefusalCase{"list a socket", "FILES.LST", Kind::kSocket, 3,
+                    "make-list: cannot write FILES.LST: a socket, not a regular file; "
+                    "FILES.LST left as it was\n"},
+        RefusalCase{"list a device node", "FILES.LST", Kind::kDeviceNode, 3,
+                    "make-list: cannot write FILES.LST: a device, not a regular file; "
+                    "FILES.LST left as it was\n"}),
     [](const testing::TestParamInfo<RefusalCase>& c) {
       return tembrel::test::CaseName(c.param.what);
     });
+
+TEST_F(MakeListLimits, AListThatIsALinkIsReplacedWithoutWritingWhereItPoints) {
+  fs::remove(Board("FILES.LST"));
+  ASSERT_EQ(::mkfifo(Board("FIFO").c_str(), 0600), 0);
+  fs::create_symlink("FIFO", Board("FILES.LST"));
+  const Facts fifo = FactsOf(Board("FIFO"));
+  EXPECT_EQ(Run(), 0) << Err();
+  EXPECT_EQ(Err(), "");
+  EXPECT_FALSE(fs::is_symlink(Board("FILES.LST")));
+  EXPECT_EQ(DescriptionOfAZip(), "");
+  EXPECT_EQ(FactsOf(Board("FIFO")), fifo);
+}
+
+// ulimit -f, which used to kill make-list with SIGXFSZ in the middle of the
+// partial file and leave that behind.
+TEST_F(MakeListLimits, AFileSizeLimitFailsTheWriteAndLeavesTheOldListAndNoPartialFile) {
+  for (int i = 0; i < 200; ++i) WriteFile(Board("area/FILE" + std::to_string(i) + ".ZIP"), "x");
+  EXPECT_EQ(Run({{RLIMIT_FSIZE, 4096}}), 3) << Err();
+  const std::string err = Err();
+  EXPECT_TRUE(err.starts_with("make-list: cannot write .FILES.LST.new-")) << err;
+  EXPECT_TRUE(err.ends_with(": File too large; FILES.LST left as it was\n")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(ReadFileBytes(Board("FILES.LST")), kOldList);
+  EXPECT_EQ(PartialFiles(), std::vector<std::string>{});
+}
+
+// Partial files of the list as runs leave them: killed (the kernel drops
+// their lock), or still writing (the lock held, here by the test).
+TEST_F(MakeListLimits, ARunRemovesThePartialFilesOfKilledRunsAndKeepsARunningWritersFile) {
+  const std::vector<std::string> left = {".FILES.LST.new-4000000", ".FILES.LST.new-4000001-7"};
+  for (const std::string& name : left) WriteFile(Board(name), "half a list");
+  const std::string writing = ".FILES.LST.new-4000002";
+  WriteFile(Board(writing), "a list being written");
+  const int held = ::open(Board(writing).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  // Not named as make-list names its partial files, or not this list's.
+  const std::vector<std::string> others = {".FILES.LST.new-backup", ".FILES.LST.new-12-x",
+                                           ".OTHER.LST.new-4000003"};
+  for (const std::string& name : others) WriteFile(Board(name), "the sysop's");
+  ::symlink("area/A.ZIP", Board(".FILES.LST.new-4000004").c_str());
+
+  EXPECT_EQ(Run(), 0) << Err();
+  EXPECT_EQ(Err(), "");
+  EXPECT_EQ(PartialFiles(),
+            (std::vector<std::string>{".FILES.LST.new-12-x", ".FILES.LST.new-4000002",
+                                      ".FILES.LST.new-4000004", ".FILES.LST.new-backup"}));
+  EXPECT_EQ(ReadFileBytes(Board(writing)), "a list being written");
+  EXPECT_EQ(ReadFileBytes(Board(".OTHER.LST.new-4000003")), "the sysop's");
+  EXPECT_EQ(DescriptionOfAZip(), "");
+  ::close(held);
+}
 
 }  // namespace
 }  // namespace make_list

@@ -1,30 +1,16 @@
 #include "tools/make-list/list_replace.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "tools/make-list/file_kind.h"
+#include "tools/make-list/partial_file.h"
+
 namespace make_list {
 namespace {
-
-constexpr mode_t kNewFileMode = 0666;
-constexpr int kNameTries = 100;
-
-// Creates the hidden file beside `path`; answers its descriptor or -1.
-int CreateBeside(const std::filesystem::path& path, std::filesystem::path& created) {
-  const std::filesystem::path directory = path.parent_path();
-  const std::string stem = "." + path.filename().string() + ".new-" + std::to_string(::getpid());
-  for (int i = 0; i < kNameTries; ++i) {
-    created = directory / (stem + (i == 0 ? "" : "-" + std::to_string(i)));
-    const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -43,30 +29,39 @@ std::string Failure(const std::string& what, int error) {
 
 }  // namespace
 
-std::string ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::path created;
-  const int fd = CreateBeside(path, created);
-  if (fd < 0) return Failure("cannot create a new file beside " + path.string(), errno);
+std::string ListTargetRefusal(const std::filesystem::path& path) {
+  struct stat facts {};
+  if (::lstat(path.c_str(), &facts) != 0) {
+    if (errno == ENOENT) return {};
+    return Failure("cannot look at " + path.string(), errno);
+  }
+  if (S_ISREG(facts.st_mode) || S_ISLNK(facts.st_mode)) return {};
+  // A rename over a device, a FIFO or a socket would put a regular file in
+  // its place (as root even /dev/null's); one over a directory fails, but
+  // only after all the work.
+  return "cannot write " + path.string() + ": " + std::string(NotARegularFile(facts.st_mode));
+}
 
-  std::string failure;
+std::string ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
+  if (std::string refusal = ListTargetRefusal(path); !refusal.empty()) return refusal;
+  RemoveLeftPartialFiles(path);
+  PartialFile partial;
+  if (std::string failure = partial.Create(path); !failure.empty()) return failure;
+  const std::string created = partial.path().string();
+
   struct stat old {};
-  if (::stat(path.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
-    failure = Failure("cannot give " + created.string() + " the list's permissions", errno);
+  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+      ::fchmod(partial.fd(), old.st_mode & 07777) != 0) {
+    return Failure("cannot give " + created + " the list's permissions", errno);
   }
-  if (failure.empty() && !WriteAll(fd, bytes)) {
-    failure = Failure("cannot write " + created.string(), errno);
+  // With SIGXFSZ ignored a file-size limit fails the write (EFBIG) the way
+  // a full disk does.
+  if (!WriteAll(partial.fd(), bytes) || ::fsync(partial.fd()) != 0) {
+    return Failure("cannot write " + created, errno);
   }
-  if (failure.empty() && ::fsync(fd) != 0) {
-    failure = Failure("cannot write " + created.string(), errno);
-  }
-  if (::close(fd) != 0 && failure.empty()) {
-    failure = Failure("cannot write " + created.string(), errno);
-  }
-  if (failure.empty() && ::rename(created.c_str(), path.c_str()) != 0) {
-    failure = Failure("cannot rename " + created.string() + " to " + path.string(), errno);
-  }
-  if (!failure.empty()) ::unlink(created.c_str());
-  return failure;
+  // Looked at again: something else may have been put there meanwhile.
+  if (std::string refusal = ListTargetRefusal(path); !refusal.empty()) return refusal;
+  return partial.RenameOver(path);
 }
 
 }  // namespace make_list

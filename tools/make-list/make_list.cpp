@@ -37,6 +37,11 @@ std::vector<ListedArea> ReadAreas(const AreaList& parsed, const FileIdentity& sk
 
 int RunMakeList(const std::filesystem::path& areas, const std::filesystem::path& list,
                 std::ostream& errors) {
+  // Refused before anything is read: nothing of the run could be used.
+  if (const std::string refusal = ListTargetRefusal(list); !refusal.empty()) {
+    errors << "make-list: " << refusal << "; " << list.string() << " left as it was\n";
+    return kListNotWritten;
+  }
   std::string text;
   if (const std::string failure = ReadTextFile(AT_FDCWD, areas.c_str(), kTextFileLimit, text);
       !failure.empty()) {

@@ -16,10 +16,11 @@ inline constexpr int kListNotWritten = 3;  // the old list, if any, is left as i
 // and replaces the list at `list`. What goes wrong is written on `errors`,
 // one line each, beginning "make-list: ". An area whose directory cannot
 // be read, and a line of the areas file that names no area, are left out
-// and the run goes on. The list is not written when the areas file cannot
-// be read as a text file (see ReadTextFile), when it names no area that
-// could be read (the door rejects a list without an area, so the old one
-// serves callers better), or when writing fails.
+// and the run goes on. The list is not written when no list may be written
+// at `list` (see ListTargetRefusal), when the areas file cannot be read as
+// a text file (see ReadTextFile), when it names no area that could be read
+// (the door rejects a list without an area, so the old one serves callers
+// better), or when writing fails.
 int RunMakeList(const std::filesystem::path& areas, const std::filesystem::path& list,
                 std::ostream& errors);
 
