@@ -1,7 +1,7 @@
 // The built make-list given what it cannot read or must not replace: a
 // directory, a FIFO, a socket or a device where a text file or the list
 // should be, a text file past the size limit, a file-size limit while it
-// writes; and the partial files that runs leave beside
+// writes, too little memory; and the partial files that runs leave beside
 // the list. Each used to hang it, kill it or destroy the file; each is now
 // refused at once with one line and the documented status, and nothing is
 // left behind.
@@ -39,6 +39,18 @@ namespace fs = std::filesystem;
 using tembrel::test::ReadFileBytes;
 
 constexpr const char* kOldList = "the old list\r\n";
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -273,6 +285,20 @@ TEST_F(MakeListLimits, AFileSizeLimitFailsTheWriteAndLeavesTheOldListAndNoPartia
   EXPECT_TRUE(err.starts_with("make-list: cannot write .FILES.LST.new-")) << err;
   EXPECT_TRUE(err.ends_with(": File too large; FILES.LST left as it was\n")) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(ReadFileBytes(Board("FILES.LST")), kOldList);
+  EXPECT_EQ(PartialFiles(), std::vector<std::string>{});
+}
+
+// An areas file the run has not the memory to list (a cron job's ulimit
+// -v): the standard library's out-of-memory exception used to abort
+// make-list (status 134) with a C++ message. The file is well under the
+// size limit; its one long title is copied on the way into the list.
+TEST_F(MakeListLimits, TooLittleMemoryGivesOneLineAndTheOldList) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory needs no address limit";
+  constexpr std::size_t kTitle = std::size_t{32} << 20;
+  WriteFile(Board("AREAS"), "Area | area\n" + std::string(kTitle, 'T') + " | area\n");
+  EXPECT_EQ(Run({{RLIMIT_AS, rlim_t{64} << 20}}), 3) << Err();
+  EXPECT_EQ(Err(), "make-list: out of memory; FILES.LST left as it was\n");
   EXPECT_EQ(ReadFileBytes(Board("FILES.LST")), kOldList);
   EXPECT_EQ(PartialFiles(), std::vector<std::string>{});
 }

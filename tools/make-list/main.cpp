@@ -7,7 +7,9 @@
 // manual page.
 #include <signal.h>
 
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string_view>
 
 #include "tools/make-list/make_list.h"
@@ -31,6 +33,15 @@ int Run(int argc, char** argv) {
   return make_list::RunMakeList(argv[1], argv[2], std::cerr);
 }
 
+// The one line of a failure nothing else reported. Written from texts that
+// need no memory, as the failure may be that there is none left.
+int Failed(const char* what, int argc, char** argv) {
+  std::cerr << "make-list: " << what;
+  if (argc == 3) std::cerr << "; " << argv[2] << " left as it was";
+  std::cerr << "\n";
+  return make_list::kListNotWritten;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,5 +49,16 @@ int main(int argc, char** argv) {
   // as a full disk does, the partial file removed, not kill make-list and
   // leave it behind.
   ::signal(SIGXFSZ, SIG_IGN);
-  return Run(argc, argv);
+  // The list is renamed into place only at the very end, so whatever
+  // throws leaves the old list; cron gets one line and the status of a
+  // list not written, not an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Failed("out of memory", argc, argv);
+  } catch (const std::exception& failure) {
+    return Failed(failure.what(), argc, argv);
+  } catch (...) {
+    return Failed("an unexpected failure", argc, argv);
+  }
 }
