@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "door/platform/posix/console/cp437.h"
+#include "door/platform/cp437.h"
 
 namespace boardkit {
 namespace {
@@ -55,8 +55,7 @@ struct UpperHalf {
   std::array<char32_t, 128> characters{};
   UpperHalf() {
     for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
-      characters[byte - 0x80] =
-          dovian::platform::posix::Cp437ToUnicode(static_cast<std::uint8_t>(byte));
+      characters[byte - 0x80] = dovian::platform::Cp437ToUnicode(static_cast<std::uint8_t>(byte));
     }
   }
 };

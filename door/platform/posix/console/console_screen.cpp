@@ -1,6 +1,6 @@
 #include "door/platform/posix/console/console_screen.h"
 
-#include "door/platform/posix/console/cp437.h"
+#include "door/platform/cp437.h"
 #include "door/platform/posix/system/system_call.h"
 
 namespace dovian::platform::posix {

@@ -1,8 +1,8 @@
-#include "door/platform/posix/console/cp437.h"
+#include "door/platform/cp437.h"
 
 #include <array>
 
-namespace dovian::platform::posix {
+namespace dovian::platform {
 namespace {
 
 // Code page 437, bytes 80h to FFh, sixteen to a row.
@@ -25,19 +25,39 @@ char32_t Cp437ToUnicode(std::uint8_t byte) {
   return kUpperHalf[static_cast<std::size_t>(byte - 0x80)];
 }
 
-void AppendCp437AsUtf8(std::uint8_t byte, std::string& out) {
+Utf8Character Cp437AsUtf8(std::uint8_t byte) {
   const char32_t c = Cp437ToUnicode(byte);
+  Utf8Character utf8;
   // Every character of the table lies below 10000h: one to three bytes.
   if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
+    utf8.bytes = {static_cast<std::uint8_t>(c)};
+    utf8.size = 1;
   } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    utf8.bytes = {static_cast<std::uint8_t>(0xC0 | (c >> 6)),
+                  static_cast<std::uint8_t>(0x80 | (c & 0x3F))};
+    utf8.size = 2;
   } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    utf8.bytes = {static_cast<std::uint8_t>(0xE0 | (c >> 12)),
+                  static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)),
+                  static_cast<std::uint8_t>(0x80 | (c & 0x3F))};
+    utf8.size = 3;
   }
+  return utf8;
 }
 
-}  // namespace dovian::platform::posix
+Utf8Character LineBytes(std::uint8_t byte, bool utf8) {
+  if (utf8) return Cp437AsUtf8(byte);
+  return Utf8Character{{byte}, 1};
+}
+
+void AppendCp437AsUtf8(std::uint8_t byte, std::string& out) {
+  const Utf8Character utf8 = Cp437AsUtf8(byte);
+  out.append(reinterpret_cast<const char*>(utf8.bytes.data()), utf8.size);
+}
+
+void AppendCp437AsUtf8(std::uint8_t byte, std::vector<std::uint8_t>& out) {
+  const std::span<const std::uint8_t> utf8 = Cp437AsUtf8(byte).View();
+  out.insert(out.end(), utf8.begin(), utf8.end());
+}
+
+}  // namespace dovian::platform

@@ -1,4 +1,4 @@
-#include "door/platform/posix/console/cp437.h"
+#include "door/platform/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "tests/support/case_name.h"
 
-namespace dovian::platform::posix {
+namespace dovian::platform {
 namespace {
 
 struct GlyphCase {
@@ -46,5 +46,18 @@ TEST(Cp437Table, EveryUpperByteIsOneNonAsciiCharacter) {
   }
 }
 
+// A telnet line doubles every FFh byte it sends; the UTF-8 form of the code
+// page must never hold one, nor a byte below 80h in a character above it.
+TEST(Cp437Table, EveryUpperByteBecomesUtf8WithoutAnFfOrAsciiByte) {
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const Utf8Character utf8 = Cp437AsUtf8(static_cast<std::uint8_t>(b));
+    ASSERT_GE(utf8.size, 2U) << b;
+    for (const std::uint8_t byte : utf8.View()) {
+      EXPECT_NE(byte, 0xFF) << b;
+      EXPECT_GE(byte, 0x80) << b;
+    }
+  }
+}
+
 }  // namespace
-}  // namespace dovian::platform::posix
+}  // namespace dovian::platform
