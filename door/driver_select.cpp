@@ -34,4 +34,12 @@ std::uint16_t DriverSelect::Call(FossilFunction function, std::uint8_t argument,
   return 0;
 }
 
+void DriverSelect::SendUtf8(std::uint16_t port) {
+  if (boardKeyboard_) {
+    screen_.ShowUtf8();
+  } else {
+    machine_.SendUtf8(port);
+  }
+}
+
 }  // namespace dovian

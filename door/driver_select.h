@@ -30,6 +30,9 @@ class DriverSelect final : public platform::FossilDriver {
   // The machine's driver's answer, or the keyboard line's.
   std::uint16_t Call(platform::FossilFunction function, std::uint8_t argument,
                      std::uint16_t port) override;
+  // The machine's line converts; the keyboard line is the console itself,
+  // which then writes UTF-8.
+  void SendUtf8(std::uint16_t port) override;
 
  private:
   platform::FossilDriver& machine_;

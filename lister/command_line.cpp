@@ -108,6 +108,7 @@ UsageForm ReadArguments(std::span<const std::string> arguments, ListerState& sta
   // After /O and /M, so that it wins: a board that writes DOOR.SYS wants it read.
   if (Contains(state.flags, "/D")) state.readerMode = ReaderMode::kDoorSys;
   if (Contains(state.flags, "/R")) state.useRecord = true;
+  if (Contains(state.flags, "/U")) state.utf8Caller = true;
 
   if (state.prmOrPath.empty() || state.prmOrPath.back() != '\\') return UsageForm::kParameterFile;
 

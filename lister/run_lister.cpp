@@ -48,6 +48,10 @@ void OpenLine(dovian::Door& door, ListerState& state) {
   // opening, on a line of the library's own, and the machine's driver is
   // asked for nothing.
   if (line.choice == LineChoice::kBoardKeyboard) door.driver.UseBoardKeyboard();
+  // Asked for before the port opens, so that the caller's first byte is
+  // already in the caller's characters; the port is only known now (the
+  // parameter file or DOOR.SYS may give it).
+  if (state.utf8Caller) door.driver.SendUtf8(state.port);
   if (!state.rateFromCaller) state.caller.lineRate = 0;
   door.remote.OpenRemote(state.port, state.caller.lineRate);
   const std::int16_t opened = door.errors.TakeError();

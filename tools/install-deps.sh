@@ -4,11 +4,12 @@
 set -euo pipefail
 # ansilove is for tools/make-screenshot.sh alone; no test needs it. libfaketime
 # runs the built door's clock fast where a test must show a wait of minutes.
+# telnet is the real client of the test that reads the UTF-8 line on a terminal.
 # strace is for the benchmark that counts the door's system calls (bench/);
 # clang-format and clang-tidy are CI's checks of the code's form.
 packages=(cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev socat tmux ansilove valgrind strace
-          faketime libfaketime)
+          faketime libfaketime telnet)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

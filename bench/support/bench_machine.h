@@ -20,6 +20,7 @@ class SinkConsole final : public dovian::platform::Console {
  public:
   void Write(std::span<const std::uint8_t> bytes) override { written_ += bytes.size(); }
   std::size_t Read(std::span<std::uint8_t>) override { return 0; }
+  void ShowUtf8() override {}
   std::uint64_t Written() const { return written_; }
 
  private:

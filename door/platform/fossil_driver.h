@@ -35,6 +35,13 @@ class FossilDriver {
   // driver answers returns something other than 1954h to kInitialise.
   virtual std::uint16_t Call(FossilFunction function, std::uint8_t argument,
                              std::uint16_t port) = 0;
+  // The caller on `port` has a UTF-8 terminal (the door's option /U): from
+  // now on each byte 80h-FFh transmitted on that port goes out as its code
+  // page 437 character in UTF-8 (cp437.h), bytes up to 7Fh as they are; the
+  // local screen write and the input are not changed. Where that port's
+  // line is the console itself (the local line, standard input and output)
+  // the console writes UTF-8 too.
+  virtual void SendUtf8(std::uint16_t port) = 0;
 };
 
 }  // namespace dovian::platform

@@ -305,6 +305,32 @@ TEST(ReadArgumentsTest, SlashRKeepsTheRecordAndNothingElseDoes) {
   }
 }
 
+// /U is read like every other option. A third argument that begins with
+// "/" is flags, so a path under /usr holds /U; the DOS spelling of the same
+// path, or a relative one, is a parameter file and holds no option.
+TEST(ReadArgumentsTest, SlashUSaysTheCallersTerminalIsUtf8) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool utf8;
+  } cases[] = {
+      {{"list", "log"}, false},
+      {{"list", "log", "/E", "/Y"}, false},
+      {{"list", "log", "/U"}, true},
+      {{"list", "log", "/u"}, true},
+      {{"list", "log", "/D/u/Y"}, true},
+      {{"list", "log", "bbs.prm", "/M", "/U"}, true},
+      {{"list", "log", "c:\\opus\\", "1", "3", "/T/U"}, true},
+      {{"list", "log", "/usr/local/bbs/BBS.PRM"}, true},
+      {{"list", "log", "C:\\usr\\local\\bbs\\BBS"}, false},
+      {{"list", "log", "../usr/BBS"}, false},
+  };
+  for (const auto& c : cases) {
+    ListerState state;
+    ReadArguments(c.arguments, state);
+    EXPECT_EQ(state.utf8Caller, c.utf8) << testing::PrintToString(c.arguments);
+  }
+}
+
 TEST(PrmFileNameTest, AddsTheExtensionOnlyToANameWithoutADot) {
   EXPECT_EQ(PrmFileName("BBS"), "BBS.PRM");
   EXPECT_EQ(PrmFileName("C:\\OPUS\\LINE2"), "C:\\OPUS\\LINE2.PRM");

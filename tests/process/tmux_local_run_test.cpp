@@ -87,5 +87,20 @@ TEST_F(TmuxTest, TheSysopsTestCallShowsTheListingAndLeavesTheTerminalUsable) {
   EXPECT_EQ(TagsAndTexts(lines).back(), "- TEMBREL John Doe: Normal ending.");
 }
 
+// A board that runs the door on the caller's own terminal, without a
+// FOSSIL line, in a locale that does not say UTF-8: with /U the caller's
+// terminal still gets the boxes as its characters.
+TEST_F(TmuxTest, OnTheLocalLineSlashUDrawsTheBoxesWhateverTheLocaleSays) {
+  const std::string command = "cd '" + board_.string() + "' && LC_ALL=C '" + kDoorBinary +
+                              "' FILES.LST TEMBREL.LOG /U; echo \"" + kEndMark +
+                              "$?]\"; exec sleep 600";
+  ASSERT_TRUE(pane_->Start(command, kColumns, kRows));
+
+  const Answered answered = AnswerPrompts(*pane_, kEndMark);
+  ASSERT_TRUE(answered.ended) << "the door did not end; the screen:\n" << answered.screen;
+  EXPECT_NE(answered.screen.find(kEndMark + "0]"), std::string::npos) << answered.screen;
+  EXPECT_NE(answered.screen.find("\u2551"), std::string::npos) << answered.screen;
+}
+
 }  // namespace
 }  // namespace tembrel::process_test

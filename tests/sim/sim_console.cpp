@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
+#include "door/platform/cp437.h"
+
 namespace sim {
 
 void SimConsole::Write(std::span<const std::uint8_t> bytes) {
-  output_.insert(output_.end(), bytes.begin(), bytes.end());
+  if (!showUtf8_) {
+    output_.insert(output_.end(), bytes.begin(), bytes.end());
+    return;
+  }
+  for (const std::uint8_t b : bytes) dovian::platform::AppendCp437AsUtf8(b, output_);
 }
 
 std::size_t SimConsole::Read(std::span<std::uint8_t> buffer) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "door/platform/cp437.h"
+
 namespace sim {
 
 using dovian::platform::kFossilSignature;
@@ -101,14 +103,18 @@ void SimPort::Update() {
   }
 }
 
-void SimPort::Transmit(std::uint8_t c) {
-  line_.push_back(c);
-  if (bytesPerSecond_ != 0 || stoppedReading_) ++queued_;
-  MatchReplies(1);
+bool SimPort::Transmit(std::uint8_t c) {
+  const dovian::platform::Utf8Character sent = dovian::platform::LineBytes(c, utf8_);
+  if (capacity_ != 0 && queued_ != 0 && queued_ + sent.size > capacity_) return false;
+  const std::span<const std::uint8_t> bytes = sent.View();
+  line_.insert(line_.end(), bytes.begin(), bytes.end());
+  if (bytesPerSecond_ != 0 || stoppedReading_) queued_ += sent.size;
+  MatchReplies(sent.size);
   if (dropAfter_ && --*dropAfter_ == 0) {
     carrier_ = false;
     dropAfter_.reset();
   }
+  return true;
 }
 
 void SimPort::MatchReplies(std::size_t tail) {
@@ -187,9 +193,7 @@ std::uint16_t SimPort::Call(FossilFunction function, std::uint8_t argument, std:
       input_.clear();
       return 0;
     case FossilFunction::kTransmitNoWait:
-      if (capacity_ != 0 && queued_ >= capacity_) return 0;
-      Transmit(argument);
-      return 1;
+      return Transmit(argument) ? 1 : 0;
     case FossilFunction::kFlowControl:
       flowControl_ = argument;
       return 0;

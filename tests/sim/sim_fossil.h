@@ -8,6 +8,13 @@
 // transmitted to the caller (the line) and the bytes written to the local
 // screen (function 13h), apart from each other.
 //
+// A port asked for UTF-8 (SendUtf8) converts as the real lines do, with the
+// same table: from then on the line holds each byte 80h-FFh the driver
+// takes as its code page 437 character in UTF-8, and the output buffer
+// counts those bytes; a character is taken whole when the buffer has room
+// for all of it (or is empty, so that a buffer smaller than a character
+// still moves). The local screen keeps the driver's bytes.
+//
 // Status (03h) answers 4000h when the output buffer is empty, 0100h when
 // input is waiting, 0080h with a carrier, and as a real driver also 0008h
 // always and 2000h while the output buffer has room; the library must look
@@ -51,7 +58,8 @@ class SimPort {
   void SetCarrier(bool present) { carrier_ = present; }
   // The carrier becomes `present` at virtual time `at`.
   void SetCarrierAt(Nanos at, bool present);
-  // The carrier drops once the driver has taken `count` more bytes to send.
+  // The carrier drops once the driver has taken `count` more bytes to send
+  // (the door's bytes, however many a UTF-8 line makes of them).
   void DropCarrierAfterBytes(std::uint64_t count) { dropAfter_ = count; }
   // The caller's bytes arrive in the input buffer at virtual time `at`.
   void CallerSends(std::string_view bytes, Nanos at = Nanos{0});
@@ -75,6 +83,11 @@ class SimPort {
   // it; default on.
   void SetHangUpOnDtrLow(bool hangUp) { hangUpOnDtrLow_ = hangUp; }
 
+  // --- The driver side beside the calls.
+
+  // The caller's terminal is UTF-8 from now on.
+  void SendUtf8() { utf8_ = true; }
+
   // --- What happened. The line holds every byte the driver took to send.
 
   const std::vector<std::uint8_t>& Line() const { return line_; }
@@ -85,6 +98,8 @@ class SimPort {
   bool Carrier() const { return carrier_; }
   // DTR as last set; a line starts with DTR up, as the board left it.
   bool Dtr() const { return dtr_; }
+  // Whether the port was asked for UTF-8.
+  bool SendsUtf8() const { return utf8_; }
   // Between an initialise (04h) and a de-initialise (05h).
   bool Initialised() const { return initialised_; }
   // The AL of the last set-rate call (rate code + character format).
@@ -124,7 +139,8 @@ class SimPort {
 
   // Brings the line up to the present: carrier changes, arrivals, draining.
   void Update();
-  void Transmit(std::uint8_t c);
+  // Takes `c` to send; false when the output buffer has no room for it.
+  bool Transmit(std::uint8_t c);
   // Tries the scripted replies in turn; `tail` > 0 says only the last
   // `tail` bytes of the line are new since the last look.
   void MatchReplies(std::size_t tail);
@@ -137,6 +153,7 @@ class SimPort {
   bool dtr_ = true;
   bool hangUpOnDtrLow_ = true;
   bool initialised_ = false;
+  bool utf8_ = false;
   std::optional<std::uint64_t> dropAfter_;
   std::vector<CarrierChange> carrierChanges_;  // in time order
   std::deque<Arrival> arriving_;               // in time order
@@ -172,6 +189,7 @@ class SimFossil final : public dovian::platform::FossilDriver {
   explicit SimFossil(SimClock& clock) : clock_(clock) {}
 
   std::uint16_t Call(FossilFunction function, std::uint8_t argument, std::uint16_t port) override;
+  void SendUtf8(std::uint16_t port) override { Port(port).SendUtf8(); }
 
   // The port's script and record, made from the defaults on first use.
   SimPort& Port(std::uint16_t port);

@@ -148,6 +148,43 @@ TEST_F(SimFossilTest, SlowLineFillsItsBufferAndDrainsAtItsRate) {
   EXPECT_EQ(port.PurgedInput(), 3u);
 }
 
+// A UTF-8 port puts each upper byte on the line as its character, counts
+// the line's bytes in its buffer and takes a character whole or not at
+// all; the local screen, the input and a hang-up scripted at a count of
+// the door's bytes are the same as on any port.
+TEST_F(SimFossilTest, Utf8PortSendsCharactersWholeAndKeepsEverythingElse) {
+  SimPort& port = fossil.Port(0);
+  fossil.SendUtf8(0);
+  EXPECT_TRUE(port.SendsUtf8());
+  EXPECT_FALSE(fossil.Port(1).SendsUtf8());
+  port.SetOutputBuffer(4, 1000);  // one byte a millisecond
+  port.SetCarrier(true);
+  port.DropCarrierAfterBytes(4);
+  Send("a\xC9");  // 1 + 3 bytes: the buffer is full
+  EXPECT_EQ(Call(F::kTransmitNoWait, 'b'), 0);
+  clock.Advance(1ms);
+  EXPECT_EQ(Call(F::kTransmitNoWait, 0xBA), 0) << "three bytes do not fit in one";
+  Send("b");
+  clock.Advance(3ms);
+  Send("\xBA");
+  EXPECT_EQ(port.LineText(), "a\u2554b\u2551");
+  EXPECT_FALSE(Has(kStatusCarrier)) << "dropped after the door's fourth byte";
+  Call(F::kLocalWrite, 0xC9);
+  EXPECT_EQ(port.LocalScreenText(), "\xC9");
+  port.CallerSends("\x82");
+  EXPECT_EQ(Receive(1), "\x82");
+
+  // A buffer smaller than one character still moves it when it is empty.
+  SimPort& small = fossil.Port(2);
+  fossil.SendUtf8(2);
+  small.SetOutputBuffer(1, 1000);
+  Send("\xC9", 2);
+  EXPECT_EQ(Call(F::kTransmitNoWait, 'x', 2), 0);
+  clock.Advance(3ms);
+  Send("x", 2);
+  EXPECT_EQ(small.LineText(), "\u2554x");
+}
+
 TEST_F(SimFossilTest, RecordsEveryCallAndKeepsLineAndLocalScreenApart) {
   clock.Advance(7ms);
   Call(F::kInitialise, 0, 3);

@@ -65,7 +65,7 @@ class RealMachine final : public PosixMachine {
         console_(MakePosixConsole(screen_, input_, keyboard_)),
         fossil_(MakeFossilLines(
             config_ ? &*config_ : nullptr, consoleIsLine_ ? nullptr : &screen_,
-            [this] { return hangUp_.Signalled(); }, Report)),
+            [this] { return hangUp_.Signalled(); }, Report, [this] { screen_.ShowUtf8(); })),
         timer_(MakePosixTimer({&keyboard_, &screen_, &hangUp_, fossil_.get()})),
         files_(MakePosixFileSystem()),
         process_(MakePosixProcess([this] {

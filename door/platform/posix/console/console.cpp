@@ -26,6 +26,7 @@ class PosixConsole final : public Console {
       : screen_(screen), input_(input), keyboard_(keyboard) {}
 
   void Write(std::span<const std::uint8_t> bytes) override { screen_.Show(bytes); }
+  void ShowUtf8() override { screen_.ShowUtf8(); }
 
   std::size_t Read(std::span<std::uint8_t> buffer) override {
     if (buffer.empty() || input_.isLine()) return 0;

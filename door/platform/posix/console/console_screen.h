@@ -8,10 +8,11 @@
 // the screen is the caller's) is kept; when the buffer is over its bound
 // such a write waits for the screen, as a caller's line waits for a caller.
 //
-// When the screen is a terminal with a UTF-8 locale, bytes 128-255 become
-// their code page 437 characters as they are taken; control codes and
-// escape sequences (the colours) pass unchanged; elsewhere every byte passes
-// unchanged.
+// When the screen is a terminal with a UTF-8 locale, or once the screen is
+// the caller's and the caller's terminal is UTF-8 (ShowUtf8), bytes 128-255
+// become their code page 437 characters as they are taken; control codes
+// and escape sequences (the colours) pass unchanged; elsewhere every byte
+// passes unchanged.
 #pragma once
 
 #include <poll.h>
@@ -45,6 +46,8 @@ class LocalScreen final : public InputWatch {
   // The echo of bytes a caller's line carried: dropped when the screen is
   // already `kScreenBehindBytes` behind.
   void Echo(std::span<const std::uint8_t> bytes);
+  // From now on bytes 128-255 are shown in UTF-8, whatever the terminal.
+  void ShowUtf8() { showUtf8_ = true; }
   // Whether bytes wait for the screen.
   bool Holding() const { return start_ < held_.size(); }
   // At the end of the run: waits at most `limit` for the screen to take

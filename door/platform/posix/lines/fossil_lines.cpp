@@ -189,6 +189,17 @@ std::uint16_t FossilLines::Call(FossilFunction function, std::uint8_t argument,
   return 0;
 }
 
+void FossilLines::SendUtf8(std::uint16_t port) {
+  Line* line = LineOf(port);
+  if (line == nullptr) return;
+  line->SendUtf8();
+  // On the local line the caller's screen is the console (a board that runs
+  // the door on the caller's terminal without a FOSSIL line for it); with a
+  // line on standard input and output the console's texts go to the caller.
+  const bool localLine = !parts_.listed.contains(port);
+  if ((localLine || parts_.consoleIsLine) && parts_.consoleShowsUtf8) parts_.consoleShowsUtf8();
+}
+
 bool FossilLines::InputBuffered() {
   for (const auto& [port, line] : ports_) {
     if (line && line->InputBuffered()) return true;
@@ -217,8 +228,10 @@ void FossilLines::Seen(const pollfd& fd) {
 
 std::unique_ptr<FossilLines> MakeFossilLines(const FossilConfig* config, LocalScreen* localScreen,
                                              std::function<bool()> hungUp,
-                                             std::function<void(const std::string&)> report) {
+                                             std::function<void(const std::string&)> report,
+                                             std::function<void()> consoleShowsUtf8) {
   FossilLines::Parts parts;
+  parts.consoleShowsUtf8 = std::move(consoleShowsUtf8);
   parts.localScreen = localScreen;
   parts.hungUp = std::move(hungUp);
   parts.report = std::move(report);
@@ -226,6 +239,7 @@ std::unique_ptr<FossilLines> MakeFossilLines(const FossilConfig* config, LocalSc
     parts.unlisted = MakeLocalLine();
     parts.listed = config->ports;
     parts.fossilGiven = config->given;
+    parts.consoleIsLine = config->consoleIsLine;
   }
   return std::make_unique<FossilLines>(std::move(parts));
 }

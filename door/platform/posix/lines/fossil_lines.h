@@ -25,6 +25,9 @@
 // A port with no driver ("none", or every port when the configuration is
 // malformed) answers 0 to everything. SIGHUP takes every carrier away; on
 // the local line, which has none, it brings one.
+// A port asked for UTF-8 (SendUtf8) has its line convert; when that port is
+// the local line, or a line is the console itself, the console is the
+// caller's only way and is told to write UTF-8 too.
 #pragma once
 
 #include <cstdint>
@@ -58,11 +61,16 @@ class FossilLines final : public FossilDriver, public InputWatch {
     std::function<bool()> hungUp;
     // Says why a line could not be opened (one line, no line end).
     std::function<void(const std::string&)> report;
+    // Some line is the process's own standard input or output.
+    bool consoleIsLine = false;
+    // Makes the console write UTF-8.
+    std::function<void()> consoleShowsUtf8;
   };
 
   explicit FossilLines(Parts parts);
 
   std::uint16_t Call(FossilFunction function, std::uint8_t argument, std::uint16_t port) override;
+  void SendUtf8(std::uint16_t port) override;
 
   // The door's waits look after every line (input_watch.h).
   bool InputBuffered() override;
@@ -93,8 +101,10 @@ class FossilLines final : public FossilDriver, public InputWatch {
 
 // The lines `config` describes, every unlisted port being the local line.
 // `config` null (a malformed FOSSIL value): no port answers.
+// `consoleShowsUtf8` makes the console write UTF-8 where /U asks for it.
 std::unique_ptr<FossilLines> MakeFossilLines(const FossilConfig* config, LocalScreen* localScreen,
                                              std::function<bool()> hungUp,
-                                             std::function<void(const std::string&)> report);
+                                             std::function<void(const std::string&)> report,
+                                             std::function<void()> consoleShowsUtf8);
 
 }  // namespace dovian::platform::posix

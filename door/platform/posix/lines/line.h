@@ -70,6 +70,9 @@ class Line : public InputWatch {
   virtual void SetFlowControl(std::uint8_t bits) = 0;
   virtual void PurgeInput() = 0;
   virtual void PurgeOutput() = 0;
+  // The caller's terminal is UTF-8: from now on each transmitted byte goes
+  // out as LineBytes (cp437.h) makes it.
+  virtual void SendUtf8() = 0;
 };
 
 }  // namespace dovian::platform::posix

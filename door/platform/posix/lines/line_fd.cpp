@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "door/platform/cp437.h"
 #include "door/platform/posix/lines/byte_queue.h"
 #include "door/platform/posix/lines/telnet_filter.h"
 #include "door/platform/posix/system/descriptor_io.h"
@@ -89,8 +90,9 @@ class DescriptorLine final : public Line {
     status.carrier = !hungUp_;
     status.inputReady = !input_.empty();
     status.outputEmpty = output_.empty() && control_.empty();
-    // A telnet line may need two bytes for one character (IAC doubled).
-    status.outputRoom = output_.room() >= (telnet_ ? 2U : 1U);
+    // One character may take two bytes on a telnet line (IAC doubled), up
+    // to three in UTF-8 (which never holds FFh).
+    status.outputRoom = output_.room() >= (utf8_ ? kLineBytesMax : telnet_ ? 2U : 1U);
     return status;
   }
 
@@ -107,10 +109,13 @@ class DescriptorLine final : public Line {
     if (!openedWell_) return false;
     if (hungUp_) return true;
     wire_.clear();
-    if (telnet_) {
-      TelnetFilter::Encode(c, wire_);
-    } else {
-      wire_.push_back(c);
+    const Utf8Character character = LineBytes(c, utf8_);
+    for (const std::uint8_t b : character.View()) {
+      if (telnet_) {
+        TelnetFilter::Encode(b, wire_);
+      } else {
+        wire_.push_back(b);
+      }
     }
     // A full queue goes to the kernel now; otherwise the byte waits for
     // the rest of its run.
@@ -159,6 +164,8 @@ class DescriptorLine final : public Line {
   }
 
   void PurgeOutput() override { output_.Clear(); }
+
+  void SendUtf8() override { utf8_ = true; }
 
   bool InputBuffered() override {
     if (input_.empty() && mayHaveInput_ && openedWell_) Pull();
@@ -270,6 +277,7 @@ class DescriptorLine final : public Line {
   int readFd_;
   int writeFd_;
   bool telnet_;
+  bool utf8_ = false;
   std::optional<SharedDescriptor> reader_;
   std::optional<SharedDescriptor> writer_;  // only when the output is a descriptor of its own
   std::array<int, 2> terminalEntry_ = {-1, -1};

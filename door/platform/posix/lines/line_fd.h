@@ -18,6 +18,9 @@
 //     without a carrier would send them into nothing.
 //   Telnet lines filter the protocol both ways (telnet_filter.h) and offer
 //     their options when the line opens.
+//   For a caller whose terminal is UTF-8 (SendUtf8) each byte sent becomes
+//     its UTF-8 form first; a telnet line then doubles FFh as ever, which
+//     UTF-8 never holds.
 #pragma once
 
 #include <memory>

@@ -14,6 +14,8 @@ class LocalLine final : public Line {
   void SetFlowControl(std::uint8_t) override {}
   void PurgeInput() override {}
   void PurgeOutput() override {}
+  // Its bytes reach nobody; the screen that shows them is told by the driver.
+  void SendUtf8() override {}
   bool InputBuffered() override { return false; }
   void Watch(std::vector<pollfd>&, WaitKind) override {}
 };

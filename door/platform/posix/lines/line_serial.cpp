@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "door/platform/cp437.h"
 #include "door/platform/posix/lines/byte_queue.h"
 #include "door/platform/posix/system/descriptor_io.h"
 #include "door/platform/posix/system/restore_record.h"
@@ -99,7 +100,7 @@ class SerialLine final : public Line {
     int queued = 0;
     if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
     status.outputEmpty = output_.empty() && queued == 0;
-    status.outputRoom = output_.room() > 0;
+    status.outputRoom = output_.room() >= (utf8_ ? kLineBytesMax : 1U);
     return status;
   }
 
@@ -117,9 +118,12 @@ class SerialLine final : public Line {
     if (ended_) return true;  // the other side is gone: sent into nothing
     // The byte waits for the rest of its run: the door's next wait pushes
     // them all (line.h), a full queue goes at once.
-    if (output_.room() == 0) Push();
-    return output_.Push(std::span<const std::uint8_t>(&c, 1));
+    const Utf8Character sent = LineBytes(c, utf8_);
+    if (output_.room() < sent.size) Push();
+    return output_.Push(sent.View());
   }
+
+  void SendUtf8() override { utf8_ = true; }
 
   void SetDtr(bool raised) override {
     if (fd_ < 0 || !hasModemLines_) return;
@@ -216,6 +220,7 @@ class SerialLine final : public Line {
   bool opened_ = false;
   bool hasModemLines_ = false;
   bool ended_ = false;
+  bool utf8_ = false;
   std::string problem_;
   ByteQueue input_;
   ByteQueue output_;

@@ -45,13 +45,18 @@ class PosixFossilDriver : public ::testing::Test {
     const bool good = ParseFossilConfig(value, config, problem);
     return MakeFossilLines(
         good ? &config : nullptr, withScreen ? &screen_ : nullptr, [this] { return hungUp_; },
-        [this](const std::string& text) { reports_.push_back(text); });
+        [this](const std::string& text) { reports_.push_back(text); },
+        [this] {
+          ++consoleUtf8Calls_;
+          screen_.ShowUtf8();
+        });
   }
 
   ScreenPipe pipe_;
   LocalScreen screen_{pipe_.fds[1], false};
   bool hungUp_ = false;
   std::vector<std::string> reports_;
+  int consoleUtf8Calls_ = 0;
 };
 
 constexpr std::uint16_t kLocalStatus = kStatusOutputEmpty | 0x2000 | 0x0008;
@@ -102,7 +107,7 @@ TEST_F(PosixFossilDriver, AnUnlistedPortIsReportedOnceWhileFossilIsSet) {
   const FossilConfig unset;
   auto driver = MakeFossilLines(
       &unset, &screen_, [] { return false; },
-      [this](const std::string& text) { reports_.push_back(text); });
+      [this](const std::string& text) { reports_.push_back(text); }, [] {});
   EXPECT_EQ(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
   EXPECT_EQ(reports_, std::vector<std::string>{});
 }
@@ -127,6 +132,46 @@ TEST_F(PosixFossilDriver, ConsoleThatIsTheLineShowsNoLocalEcho) {
   auto driver = Make("", false);
   driver->Call(F::kLocalWrite, 'x', 0);
   EXPECT_EQ(Shown(), "");
+}
+
+// /U converts the port's line; the console writes UTF-8 only where it is
+// the caller's only way: on the local line, or when a line is the
+// process's own standard input or output.
+TEST_F(PosixFossilDriver, Utf8TurnsTheConsoleToUtf8OnlyWhereTheConsoleIsTheCallers) {
+  const struct {
+    const char* fossil;
+    bool consoleTold;
+  } cases[] = {
+      {"1=none", true},  {"0=stdio", true}, {"0=fd:1", true},
+      {"0=none", false}, {"0=", false},     {"1=fd:1,0=none", false},
+  };
+  for (const auto& c : cases) {
+    consoleUtf8Calls_ = 0;
+    Make(c.fossil)->SendUtf8(0);
+    EXPECT_EQ(consoleUtf8Calls_, c.consoleTold ? 1 : 0) << c.fossil;
+  }
+}
+
+TEST_F(PosixFossilDriver, Utf8LineConvertsWhileTheLocalEchoKeepsCodePage437) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  const std::string value = "0=fd:" + std::to_string(fds[0]);
+  auto driver = Make(value.c_str());
+  driver->SendUtf8(0);
+  ASSERT_EQ(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
+  EXPECT_EQ(driver->Call(F::kTransmitNoWait, 0xC9, 0), 1);
+  driver->Call(F::kLocalWrite, 0xC9, 0);
+  const std::array<InputWatch*, 1> sources = {driver.get()};
+  SleepWatching(sources, 0);
+  char got[8] = {};
+  const ssize_t n = ::read(fds[1], got, sizeof got);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(got, static_cast<std::size_t>(n)), "\u2554");
+  EXPECT_EQ(Shown(), "\xC9");
+  EXPECT_EQ(consoleUtf8Calls_, 0);
+  driver.reset();
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 TEST_F(PosixFossilDriver, LineThatCannotOpenIsReportedOnce) {
