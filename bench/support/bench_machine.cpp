@@ -8,9 +8,9 @@
 namespace bench {
 
 SinkMachine::SinkMachine()
-    : files_(dovian::platform::posix::MakePosixFileSystem()), machine_{sim_.fossil, sim_.keyboard,
-                                                                       sim_.timer,  *files_,
-                                                                       console_,    sim_.process} {}
+    : files_(dovian::platform::posix::MakePosixFileSystem()),
+      machine_{sim_.fossil, sim_.keyboard,      sim_.timer,  *files_,
+               console_,    sim_.standardError, sim_.process} {}
 
 void SinkMachine::AnswerPrompts(std::size_t count) {
   sim_.keyboard.Type(std::string(count, 'Y'));

@@ -7,6 +7,7 @@
 #include "door/platform/fossil_driver.h"
 #include "door/platform/keyboard.h"
 #include "door/platform/process.h"
+#include "door/platform/standard_error.h"
 #include "door/platform/timer.h"
 
 namespace dovian::platform {
@@ -17,6 +18,7 @@ struct Machine {
   Timer& timer;
   FileSystem& files;
   Console& console;
+  StandardError& standardError;
   Process& process;
 };
 

@@ -5,6 +5,7 @@ namespace sim {
 SimMachine::SimMachine()
     : timer(clock), keyboard(clock), files(&clock), fossil(clock), machine_{fossil,  keyboard,
                                                                             timer,   files,
-                                                                            console, process} {}
+                                                                            console, standardError,
+                                                                            process} {}
 
 }  // namespace sim

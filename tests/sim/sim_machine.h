@@ -15,6 +15,7 @@
 #include "tests/sim/sim_fossil.h"
 #include "tests/sim/sim_keyboard.h"
 #include "tests/sim/sim_process.h"
+#include "tests/sim/sim_standard_error.h"
 #include "tests/sim/sim_timer.h"
 
 namespace sim {
@@ -33,6 +34,7 @@ class SimMachine {
   SimTimer timer;
   SimKeyboard keyboard;
   SimConsole console;
+  SimStandardError standardError;
   SimProcess process;
   SimFileSystem files;
   SimFossil fossil;

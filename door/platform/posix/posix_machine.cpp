@@ -19,6 +19,7 @@
 #include "door/platform/posix/system/process.h"
 #include "door/platform/posix/system/restore_record.h"
 #include "door/platform/posix/system/signals.h"
+#include "door/platform/posix/system/standard_error.h"
 #include "door/platform/posix/system/timer.h"
 
 namespace dovian::platform::posix {
@@ -72,7 +73,8 @@ class RealMachine final : public PosixMachine {
           fossil_->Push();
           screen_.Flush(kScreenFlushLimit);
         })),
-        machine_{*fossil_, keyboard_, *timer_, *files_, *console_, *process_} {}
+        standardError_(MakePosixStandardError()),
+        machine_{*fossil_, keyboard_, *timer_, *files_, *console_, *standardError_, *process_} {}
 
   ~RealMachine() override { RestoreAll(); }
 
@@ -101,6 +103,7 @@ class RealMachine final : public PosixMachine {
   std::unique_ptr<Timer> timer_;
   std::unique_ptr<FileSystem> files_;
   std::unique_ptr<Process> process_;
+  std::unique_ptr<StandardError> standardError_;
   Machine machine_;
 };
 
