@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/support/bench_board.h"
+#include "bench/support/conversation.h"
 #include "bench/support/door_run.h"
 #include "door/delay.h"
 #include "door/platform/posix/system/timer.h"
@@ -83,6 +84,57 @@ void BM_StartToFirstByte(benchmark::State& state) {
   state.counters["cpu_to_first_byte_ms"] = Median(cpu) * 1e3;
 }
 BENCHMARK(BM_StartToFirstByte)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// How soon the caller can answer: from the spawn of the door to the last
+// byte of its date prompt on the caller's end of the line, against `cat` of
+// the very bytes the door sent by then, spawned the same way (the line as
+// its standard output). Door and cat are started in turn, a pair at a time;
+// vs_baseline is the median of the pairs' ratios. Goal: at most 2.
+void BM_StartToDatePrompt(benchmark::State& state) {
+  bench::TempDir board;
+  bench::ListFacts facts;
+  if (!board.ok() || !bench::WriteBoard(board.path()) ||
+      !bench::WriteFileList(board.path() / std::string(bench::kListName),
+                            {.targetBytes = 1, .areas = 1, .allNew = false}, facts)) {
+    state.SkipWithError("cannot write the board");
+    return;
+  }
+  const std::filesystem::path sent = board.path() / "PROMPT.BIN";
+  auto timeToPrompt = [&](const std::string& binary, const std::vector<std::string>& arguments,
+                          bool lineOnStandardOutput) -> std::optional<double> {
+    bench::DoorRun run(board.path(), arguments, binary, lineOnStandardOutput);
+    const std::optional<double> prompt = run.WaitFor(bench::kDatePrompt, 5);
+    if (!prompt) return std::nullopt;
+    if (binary == bench::DoorBinary() && !std::filesystem::exists(sent)) {
+      const std::string line = run.LineText();
+      if (!bench::WriteBytes(sent, line.substr(0, run.Cursor()))) return std::nullopt;
+    }
+    run.Stop();
+    return *prompt - run.startTime();
+  };
+  std::vector<double> door;
+  std::vector<double> baseline;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    for (int i = 0; i < kRuns; ++i) {
+      const std::optional<double> ours =
+          timeToPrompt(bench::DoorBinary(), bench::DoorArguments(), false);
+      const std::optional<double> theirs = timeToPrompt("/bin/cat", {sent.string()}, true);
+      if (!ours || !theirs) {
+        state.SkipWithError("no date prompt came on the line");
+        return;
+      }
+      door.push_back(*ours);
+      baseline.push_back(*theirs);
+      ratios.push_back(*ours / *theirs);
+    }
+  }
+  state.counters["prompt_ms"] = Median(door) * 1e3;
+  state.counters["prompt_max_ms"] = *std::max_element(door.begin(), door.end()) * 1e3;
+  state.counters["baseline_ms"] = Median(baseline) * 1e3;
+  state.counters["vs_baseline"] = Median(ratios);
+}
+BENCHMARK(BM_StartToDatePrompt)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The calibration on a machine whose processors are all busy with other
 // programs (two spinning threads for each processor): a door that measured

@@ -1,12 +1,9 @@
 // How many system calls the door makes for each byte it sends its caller:
-// the sample board's whole call (examples/board, Enter at every prompt) on
-// an fd: line, the door run under `strace -f -c`, against what the design
-// itself asks for: every 10 ms step of waiting is one sleep, and each step
-// may hand the kernel what is queued (one send) and look at the line (one
-// poll). The steps are counted on the simulated machine, whose clock moves
-// only while the door waits, with the same board and the same answers:
-// baseline_per_byte is three calls a step over the bytes sent. Both runs
-// must send the same bytes. Goal: calls_per_byte at most 0.25.
+// a whole call on the 40-entry board of whole_run_bench.cpp (Enter at every
+// prompt) on an fd: line, the door run under `strace -f -c`, start-up and
+// end included. The baseline, in the same run and traced the same way: the
+// replay program (support/replay.c) sending the same bytes with one write
+// for each of the same caller's keys. Goal: calls_per_byte at most 0.02.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -18,22 +15,12 @@
 #include <vector>
 
 #include "bench/support/bench_board.h"
+#include "bench/support/conversation.h"
 #include "bench/support/door_run.h"
-#include "door/door.h"
-#include "lister/run_lister.h"
-#include "tests/sim/sim_machine.h"
-#include "tests/support/run_door.h"
 
 namespace {
 
 constexpr const char* kStrace = "/usr/bin/strace";
-const std::vector<std::string> kSampleFiles = {"BBS.PRM", "FILES.LST", "LastUs00.DAT",
-                                               "LastUser.BBS"};
-
-std::vector<std::string> SampleArguments() {
-  return {"FILES.LST", "TEMBREL.LOG"};
-}
-
 // The calls of each kind from strace's summary, "total" among them.
 std::map<std::string, double> ReadSummary(const std::filesystem::path& path) {
   std::map<std::string, double> calls;
@@ -52,52 +39,28 @@ std::map<std::string, double> ReadSummary(const std::filesystem::path& path) {
   return calls;
 }
 
-struct RealCall {
+struct TracedCall {
   bool ok = false;
   std::string line;
-  int prompts = 0;  // "More" prompts answered
+  bench::Conversation call;
   std::map<std::string, double> calls;
 };
 
-RealCall TracedCall(const std::filesystem::path& board) {
-  RealCall call;
-  const std::filesystem::path summary = board / "strace.txt";
-  std::vector<std::string> arguments{"-f", "-c", "-o", summary.string(), bench::DoorBinary()};
-  for (const std::string& a : SampleArguments()) arguments.push_back(a);
-  bench::DoorRun door(board, arguments, kStrace);
-  double at = 0;
-  for (;;) {
-    const std::optional<std::size_t> which =
-        door.WaitForAny({bench::kDatePrompt, bench::kMorePrompt, bench::kPressEnter}, 60, at);
-    if (!which || !door.Send("\r")) return call;
-    if (*which == 1) ++call.prompts;
-    if (*which == 2) break;
-  }
+// `binary` with `arguments` under strace, its summary in `summary`.
+TracedCall Traced(const std::filesystem::path& board, const std::string& binary,
+                  const std::vector<std::string>& arguments, const std::string& summaryName) {
+  TracedCall traced;
+  const std::filesystem::path summary = board / summaryName;
+  std::vector<std::string> strace{"-f", "-c", "-o", summary.string(), binary};
+  strace.insert(strace.end(), arguments.begin(), arguments.end());
+  bench::DoorRun door(board, strace, kStrace);
+  traced.call = bench::Converse(door, bench::EnterEverywhere(), 60);
   const std::optional<bench::DoorEnd> end = door.Wait(30);
-  call.ok = end && end->ExitedWith(0);
-  call.line = door.LineText();
-  call.calls = ReadSummary(summary);
-  return call;
-}
-
-// The same call on the simulated machine: its bytes and its 10 ms steps.
-std::optional<std::pair<std::string, double>> SimulatedCall(const std::filesystem::path& board,
-                                                            int prompts) {
-  sim::SimMachine machine;
-  for (const std::string& name : kSampleFiles) {
-    std::ifstream in(board / name, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    machine.files.PutFile(name, bytes);
-  }
-  sim::SimPort& port = machine.fossil.Port(0);
-  port.SetCarrier(true);
-  port.When(bench::kDatePrompt, "\r");
-  for (int i = 0; i < prompts; ++i) port.When(bench::kMorePrompt, "\r");
-  port.When(bench::kPressEnter, "\r");
-  const sim::RunResult result = sim::RunDoor(
-      machine, [](dovian::Door& door) { tembrel::RunLister(door, SampleArguments()); });
-  if (!result.exited || result.status != 0) return std::nullopt;
-  return std::pair{port.LineText(), static_cast<double>(machine.timer.SleptMillis()) / 10.0};
+  traced.ok = traced.call.ok && end && end->ExitedWith(0);
+  traced.line = door.LineText();
+  traced.calls = ReadSummary(summary);
+  traced.ok = traced.ok && traced.calls.count("total") != 0;
+  return traced;
 }
 
 void BM_SyscallsPerByte(benchmark::State& state) {
@@ -106,41 +69,40 @@ void BM_SyscallsPerByte(benchmark::State& state) {
     return;
   }
   bench::TempDir board;
-  std::error_code error;
-  for (const std::string& name : kSampleFiles) {
-    std::filesystem::copy_file(std::filesystem::path(TEMBREL_SAMPLE_BOARD) / name,
-                               board.path() / name, error);
-  }
-  if (!board.ok() || error) {
-    state.SkipWithError("cannot copy the sample board");
+  if (!board.ok() || !bench::WriteBoardWithList(board.path(), bench::FortyEntryList())) {
+    state.SkipWithError("cannot write the board");
     return;
   }
-  RealCall real;
-  std::optional<std::pair<std::string, double>> simulated;
+  const std::filesystem::path sent = board.path() / "SENT.BIN";
+  TracedCall real;
+  TracedCall replay;
   for (auto _ : state) {
-    real = TracedCall(board.path());
-    if (real.ok) simulated = SimulatedCall(board.path(), real.prompts);
+    real = Traced(board.path(), bench::DoorBinary(), bench::DoorArguments(), "door.strace");
+    if (!real.ok || !bench::WriteBytes(sent, real.line)) break;
+    replay = Traced(board.path(), bench::ReplayBinary(), bench::ReplayArguments(sent, real.call),
+                    "replay.strace");
   }
-  if (!real.ok || !simulated || real.calls.count("total") == 0) {
-    state.SkipWithError(real.ok ? "the simulated call or the trace failed" : "the call failed");
+  if (!real.ok || !replay.ok) {
+    state.SkipWithError(real.ok ? "the replay or its trace failed"
+                                : "the call or its trace failed");
     return;
   }
   const auto bytes = static_cast<double>(real.line.size());
-  auto per = [&](std::initializer_list<const char*> names) {
+  auto per = [&](const TracedCall& traced, std::initializer_list<const char*> names) {
     double n = 0;
-    for (const char* name : names) n += real.calls.count(name) ? real.calls[name] : 0;
+    for (const char* name : names) n += traced.calls.count(name) ? traced.calls.at(name) : 0;
     return n / bytes;
   };
   state.counters["line_bytes"] = bytes;
-  state.counters["calls_per_byte"] = per({"total"});
-  state.counters["send_per_byte"] = per({"sendto", "send", "sendmsg"});
-  state.counters["poll_per_byte"] = per({"poll", "ppoll"});
-  state.counters["sigpending_per_byte"] = per({"rt_sigpending"});
-  state.counters["write_per_byte"] = per({"write", "writev"});
-  state.counters["sleep_per_byte"] = per({"clock_nanosleep", "nanosleep"});
-  state.counters["steps"] = simulated->second;
-  state.counters["baseline_per_byte"] = 3 * simulated->second / bytes;
-  state.counters["same_bytes"] = real.line == simulated->first ? 1 : 0;
+  state.counters["calls_per_byte"] = per(real, {"total"});
+  state.counters["calls"] = per(real, {"total"}) * bytes;
+  state.counters["write_per_byte"] = per(real, {"sendto", "send", "sendmsg", "write", "writev"});
+  state.counters["wait_per_byte"] =
+      per(real, {"poll", "ppoll", "epoll_wait", "epoll_pwait", "select", "pselect6"});
+  state.counters["sleep_per_byte"] = per(real, {"clock_nanosleep", "nanosleep"});
+  state.counters["baseline_per_byte"] = per(replay, {"total"});
+  state.counters["baseline_calls"] = per(replay, {"total"}) * bytes;
+  state.counters["same_bytes"] = replay.line == real.line ? 1 : 0;
 }
 BENCHMARK(BM_SyscallsPerByte)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,9 +1,9 @@
 """Prints the benchmarks' table: each measure, its figure, its baseline and its goal.
 
-Reads the JSON that tembrel_bench writes with --benchmark_out. Every figure
-is set against a baseline taken in the same run (a ratio, or a count beside
-the count the design itself asks for), so it can be compared from run to run
-on a busy machine; bare times are shown for scale.
+Reads the JSON that tembrel_bench writes with --benchmark_out (one file, or
+several whose benchmarks are taken together). Every figure is set against a
+baseline taken in the same run, so it can be compared from run to run on a
+busy machine; bare times are shown for scale.
 """
 import json
 import sys
@@ -23,6 +23,89 @@ def rows(bench):
         return bench.get(name, {}).get(key)
 
     out = []
+    yes = lambda v: "-" if v is None else ("yes" if v == 1 else "NO")
+    if "BM_ListingOverLine" in bench:
+        b = "BM_ListingOverLine"
+        v = c(b, "page_ms")
+        r = c(b, "page_vs_baseline")
+        out.append(("A page, ANSI: Enter at the date prompt to the first More",
+                    f"{fmt(v, '.2f')} ms = {fmt(r, '.2f')}x (median of {fmt(c(b, 'pairs'), '.0f')})",
+                    f"replay of the same bytes, one write a key: {fmt(c(b, 'page_baseline_ms'), '.2f')} ms",
+                    "<= 3x and <= 10 ms",
+                    None if v is None else (r <= 3 and v <= 10)))
+        v = c(b, "listing_ms")
+        out.append(("Whole 200-entry listing, each More answered at once",
+                    f"{fmt(v, '.1f')} ms (same bytes: {yes(c(b, 'same_bytes'))})",
+                    f"the replay: {fmt(c(b, 'listing_baseline_ms'), '.1f')} ms",
+                    "<= 50 ms", at_most(v, 50)))
+    if "BM_StartToDatePrompt" in bench:
+        b = "BM_StartToDatePrompt"
+        r = c(b, "vs_baseline")
+        out.append(("Start to the date prompt",
+                    f"{fmt(c(b, 'prompt_ms'), '.2f')} ms = {fmt(r, '.2f')}x"
+                    f" (max {fmt(c(b, 'prompt_max_ms'), '.1f')} ms)",
+                    f"cat of the same bytes, spawned the same way: {fmt(c(b, 'baseline_ms'), '.2f')} ms",
+                    "<= 2x", at_most(r, 2)))
+    if "BM_ListingOverLine" in bench:
+        b = "BM_ListingOverLine"
+        v = c(b, "cpu_per_entry_ms")
+        out.append(("CPU per shown entry, 200 new entries with ANSI",
+                    f"{fmt(v, '.4f')} ms",
+                    f"the replay: {fmt(c(b, 'cpu_per_entry_baseline_ms'), '.4f')} ms",
+                    "<= 0.02 ms", at_most(v, 0.02)))
+    if "BM_WholeRunCpu" in bench:
+        b = "BM_WholeRunCpu"
+        v = c(b, "cpu_ms")
+        out.append(("CPU of a whole 40-entry call, Enter at each prompt",
+                    f"{fmt(v, '.2f')} ms (max {fmt(c(b, 'cpu_max_ms'), '.1f')} ms)",
+                    f"the replay of the call, started the same way: {fmt(c(b, 'baseline_cpu_ms'), '.2f')} ms",
+                    "<= 5 ms", at_most(v, 5)))
+    for doors in (300, 100):
+        b = f"BM_DoorsAtOnce/{doors}"
+        if b in bench:
+            v = c(b, "cpu_per_door_ms")
+            out.append((f"CPU per door, {doors} doors at once",
+                        f"{fmt(v, '.2f')} ms (wall {fmt(c(b, 'wall_ms'), '.0f')} ms,"
+                        f" {fmt(c(b, 'line_bytes_per_door'), '.0f')} line bytes per door)",
+                        f"{doors} replays at once: {fmt(c(b, 'baseline_cpu_per_process_ms'), '.2f')} ms each"
+                        f" (wall {fmt(c(b, 'baseline_wall_ms'), '.0f')} ms)",
+                        "<= 5 ms", at_most(v, 5)))
+    if "BM_SyscallsPerByte" in bench:
+        b = "BM_SyscallsPerByte"
+        v = c(b, "calls_per_byte")
+        out.append(("System calls per byte sent, 40-entry call",
+                    f"{fmt(v, '.3f')} ({fmt(c(b, 'calls'), '.0f')} calls for"
+                    f" {fmt(c(b, 'line_bytes'), '.0f')} bytes; writes {fmt(c(b, 'write_per_byte'), '.3f')},"
+                    f" waits {fmt(c(b, 'wait_per_byte'), '.3f')}, sleeps {fmt(c(b, 'sleep_per_byte'), '.3f')})",
+                    f"the replay: {fmt(c(b, 'baseline_per_byte'), '.3f')}"
+                    f" ({fmt(c(b, 'baseline_calls'), '.0f')} calls)",
+                    "<= 0.02", at_most(v, 0.02)))
+    if "BM_WaitAtDatePrompt" in bench:
+        b = "BM_WaitAtDatePrompt"
+        v = c(b, "wake_ups")
+        f = c(b, "cpu_fraction")
+        out.append(("Wake-ups while waiting 10 s at the date prompt",
+                    f"{fmt(v, '.0f')} (CPU {fmt(f * 100 if f is not None else None, '.3f')} % of the wall time)",
+                    f"the replay waiting at the same prompt: {fmt(c(b, 'wake_ups_baseline'), '.0f')}",
+                    "<= 2", at_most(v, 2)))
+        v = c(b, "timeout_s")
+        out.append(("120 s without input ends after",
+                    f"{fmt(v, '.2f')} s (exit status {fmt(c(b, 'exit_status'), '.0f')})",
+                    f"the replay's one poll of 120 s: {fmt(c(b, 'timeout_baseline_s'), '.3f')} s",
+                    "120.0 to 120.5 s", None if v is None else 120.0 <= v <= 120.5))
+    if "BM_SameAsBefore" in bench:
+        b = "BM_SameAsBefore"
+        same = c(b, "same_as_before")
+        timeout = c("BM_WaitAtDatePrompt", "same_as_before")
+        label = " ".join(x for x in (bench[b].get("label", ""),
+                                    bench.get("BM_WaitAtDatePrompt", {}).get("label", "")) if x)
+        calls = (c(b, "calls") or 0) + (0 if timeout is None else 1)
+        sames = (c(b, "same_calls") or 0) + (timeout or 0)
+        out.append(("The caller's bytes, statuses, log lines: whole calls on the sample and bench boards"
+                    + ("" if timeout is None else ", and the time-out at the date prompt"),
+                    f"{sames:.0f} of {calls:.0f} the same" + (f" ({label})" if label else ""),
+                    "the process tests' recordings of the same calls, made before",
+                    "identical", None if same is None else sames == calls))
     if "BM_StartToFirstByte" in bench:
         b = "BM_StartToFirstByte"
         r = c(b, "vs_baseline")
@@ -32,55 +115,6 @@ def rows(bench):
                     f" CPU {fmt(c(b, 'cpu_to_first_byte_ms'), '.2f')} ms)",
                     f"C program writing one byte: {fmt(c(b, 'baseline_ms'), '.2f')} ms",
                     "<= 4x", at_most(r, 4)))
-    if "BM_WholeRunCpu" in bench:
-        b = "BM_WholeRunCpu"
-        v = c(b, "cpu_ms")
-        out.append(("CPU of a whole run, 40-entry board, Enter at each prompt",
-                    f"{fmt(v, '.1f')} ms (max {fmt(c(b, 'cpu_max_ms'), '.1f')} ms)",
-                    f"the one-byte program: {fmt(c(b, 'baseline_cpu_ms'), '.2f')} ms;"
-                    f" the design's {fmt(c(b, 'steps'), '.0f')} steps of 10 ms at"
-                    f" {fmt(c(b, 'step_cpu_us'), '.0f')} us a bare sleep:"
-                    f" {fmt(c(b, 'design_floor_ms'), '.1f')} ms",
-                    "<= 15 ms", at_most(v, 15)))
-    if "BM_ListingOverLine" in bench:
-        b = "BM_ListingOverLine"
-        v = c(b, "cpu_per_entry_ms")
-        steps = c(b, "steps_per_entry")
-        step_us = c(b, "step_cpu_us")
-        design = None if steps is None or step_us is None else steps * step_us / 1000
-        out.append(("CPU per shown entry, 200 new entries with ANSI",
-                    f"{fmt(v, '.3f')} ms",
-                    f"the design's {fmt(steps, '.1f')} wake-ups per entry"
-                    f" at {fmt(step_us, '.0f')} us a bare 10 ms sleep:"
-                    f" {fmt(design, '.3f')} ms",
-                    "<= 0.25 ms", at_most(v, 0.25)))
-    if "BM_SyscallsPerByte" in bench:
-        b = "BM_SyscallsPerByte"
-        v = c(b, "calls_per_byte")
-        out.append(("System calls per byte sent, the sample board's call",
-                    f"{fmt(v, '.2f')} (send {fmt(c(b, 'send_per_byte'), '.2f')},"
-                    f" poll {fmt(c(b, 'poll_per_byte'), '.2f')},"
-                    f" sigpending {fmt(c(b, 'sigpending_per_byte'), '.2f')},"
-                    f" write {fmt(c(b, 'write_per_byte'), '.2f')},"
-                    f" sleep {fmt(c(b, 'sleep_per_byte'), '.3f')};"
-                    f" {fmt(c(b, 'line_bytes'), '.0f')} bytes;"
-                    f" same bytes: {'yes' if c(b, 'same_bytes') == 1 else 'NO'})",
-                    f"one send, one poll, one sleep per 10 ms step"
-                    f" ({fmt(c(b, 'steps'), '.0f')} steps): {fmt(c(b, 'baseline_per_byte'), '.3f')}",
-                    "<= 0.25", at_most(v, 0.25)))
-    for doors in (100, 300):
-        b = f"BM_DoorsAtOnce/{doors}"
-        if b in bench:
-            v = c(b, "cpu_per_door_ms")
-            out.append((f"CPU per door, {doors} doors at once",
-                        f"{fmt(v, '.1f')} ms (wall {fmt(c(b, 'wall_ms'), '.0f')} ms,"
-                        f" {fmt(c(b, 'line_bytes_per_door'), '.0f')} line bytes per door)",
-                        f"{doors} x cat of the same bytes:"
-                        f" {fmt(c(b, 'cat_cpu_per_process_ms'), '.2f')} ms each;"
-                        f" the design's {fmt(c(b, 'steps'), '.0f')} steps at"
-                        f" {fmt(c(b, 'step_cpu_us'), '.0f')} us a bare sleep:"
-                        f" {fmt(c(b, 'design_floor_ms'), '.1f')} ms",
-                        "<= 15 ms", at_most(v, 15)))
     if "BM_ScanNothingNew" in bench:
         b = "BM_ScanNothingNew"
         r = c(b, "scan_vs_split")
@@ -113,33 +147,12 @@ def rows(bench):
                     f"{fmt(c(b, 'ns_per_entry'), '.0f')} ns",
                     f"bare split: {fmt(c(b, 'split_ns_per_line'), '.0f')} ns per line",
                     "-", None))
-    if "BM_ListingOverLine" in bench:
-        b = "BM_ListingOverLine"
-        r = c(b, "real_vs_prescribed")
-        same = c(b, "same_bytes")
-        out.append(("Listing of 200 new entries (fd: line): wall time",
-                    f"{fmt(c(b, 'real_s'), '.2f')} s = {fmt(r, '.3f')}x"
-                    f" (same bytes: {'yes' if same == 1 else 'NO'})",
-                    f"the design's waits: {fmt(c(b, 'steps'), '.0f')} steps of 10 ms ="
-                    f" {fmt(c(b, 'prescribed_s'), '.2f')} s",
-                    "<= 1.03x", None if r is None else (r <= 1.03 and same == 1)))
-    if "BM_WaitAtDatePrompt" in bench:
-        b = "BM_WaitAtDatePrompt"
-        f = c(b, "cpu_fraction")
-        out.append(("Waiting 10 s at the date prompt (fd: line): CPU / wall",
-                    f"{fmt(f * 100 if f is not None else None, '.2f')} %"
-                    f" ({fmt(c(b, 'cpu_us_per_step'), '.0f')} us per 10 ms step)",
-                    "wall time", "< 1 %", None if f is None else f < 0.01))
     if "BM_CalibrationOnABusyMachine" in bench:
         b = "BM_CalibrationOnABusyMachine"
         busy = c(b, "busy_delays")
         out.append(("Calibration with every processor busy: doors whose Delay busy-waits",
                     f"{fmt(busy, '.0f')} of 20 ({fmt(c(b, 'interrupted'), '.0f')} measured a count)",
                     "-", "0", None if busy is None else busy == 0))
-    if "BM_DelayCpuFraction" in bench:
-        f = c("BM_DelayCpuFraction", "cpu_fraction")
-        out.append(("Delay(10) alone on the real timer: CPU / wall",
-                    f"{fmt(f * 100 if f is not None else None, '.2f')} %", "wall time", "-", None))
     if "BM_MakeListAgainstFind" in bench:
         b = "BM_MakeListAgainstFind"
         r = c(b, "makelist_vs_find")
@@ -157,20 +170,17 @@ def key(name):
 
 
 def main():
-    with open(sys.argv[1]) as f:
-        data = json.load(f)
+    runs = []
+    for path in sys.argv[1:]:
+        with open(path) as f:
+            runs.extend(json.load(f)["benchmarks"])
     bench = {}
     errors = []
-    for b in data["benchmarks"]:
+    for b in runs:
         name = key(b["name"])
         if b.get("error_occurred"):
             errors.append(f"{name}: {b.get('error_message', 'error')}")
             continue
-        # The delay benchmark runs twice (1000 ms and 10 ms); keep the step.
-        if name.startswith("BM_DelayCpuFraction"):
-            if name != "BM_DelayCpuFraction/10":
-                continue
-            name = "BM_DelayCpuFraction"
         bench[name] = b
     print("| Measure | Figure | Baseline, same run | Goal | Met |")
     print("|---|---|---|---|---|")

@@ -121,10 +121,40 @@ bool WriteBoard(const std::filesystem::path& directory) {
          boardkit::WriteBoardFile(directory / "LastUs00.DAT", CallerRecord());
 }
 
-bool PutBoard(dovian::platform::FileSystem& files, std::span<const std::uint8_t> list) {
-  return boardkit::WriteBoardFile(files, "BBS.PRM", PrmFile()) == 0 &&
-         boardkit::WriteBoardFile(files, "LastUs00.DAT", CallerRecord()) == 0 &&
-         boardkit::WriteBoardFile(files, std::string(kListName), list) == 0;
+boardkit::Bytes FortyEntryList() {
+  boardkit::FileList list;
+  int n = 0;
+  for (int a = 0; a < 2; ++a) {
+    list.Area("AREA" + std::to_string(a + 1), "Uploads");
+    for (int i = 0; i < 20; ++i) {
+      ++n;
+      list.Entry("FILE" + std::to_string(n) + ".ZIP", 1000U + static_cast<unsigned>(n) * 37U,
+                 boardkit::MonthFirstDate(1991, 6, 1 + i), "A new file of the whole-run bench");
+    }
+  }
+  list.End("Total files: " + std::to_string(n));
+  return list.Build();
+}
+
+boardkit::Bytes NodeList() {
+  boardkit::FileList list;
+  int n = 0;
+  for (int a = 0; a < 3; ++a) {
+    list.Area("AREA" + std::to_string(a + 1), "Uploads");
+    for (int i = 0; i < 20; ++i) {
+      ++n;
+      list.Entry("FILE" + std::to_string(n) + ".ZIP", 1000U + static_cast<unsigned>(n),
+                 boardkit::MonthFirstDate(1991, 6, 1 + i), "A new file of the load bench");
+    }
+  }
+  list.End("Total files: " + std::to_string(n));
+  return list.Build();
+}
+
+bool WriteBoardWithList(const std::filesystem::path& directory,
+                        std::span<const std::uint8_t> list) {
+  return WriteBoard(directory) &&
+         boardkit::WriteBoardFile(directory / std::string(kListName), list);
 }
 
 std::string FileListText(const ListShape& shape, ListFacts* facts) {

@@ -1,19 +1,17 @@
 // The board the benchmarks run the door on: an Opus 1.10 board in one
 // directory ('BBS.PRM', the caller's 'LastUs00.DAT', the file list
 // 'FILES.LST' and the activity log 'TEMBREL.LOG'), started with the command
-// line 'FILES.LST TEMBREL.LOG'. The same board can be put on the simulated
-// machine's files, so that a real run and a simulated one see the same
-// bytes.
+// line 'FILES.LST TEMBREL.LOG'.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "door/packed_time.h"
-#include "door/platform/files.h"
 #include "tools/boardkit/bytes.h"
 
 #include "tests/support/temp_dir.h"
@@ -42,8 +40,6 @@ boardkit::Bytes CallerRecord();
 // Writes the parameter file and the caller's record into `directory`; the
 // list is written apart (WriteFileList). Answers whether both were written.
 bool WriteBoard(const std::filesystem::path& directory);
-// The same files, and `list`, on a machine's file system.
-bool PutBoard(dovian::platform::FileSystem& files, std::span<const std::uint8_t> list);
 
 // What a generated list holds.
 struct ListFacts {
@@ -58,6 +54,15 @@ struct ListShape {
   int areas = 1;                  // area blocks, of about equal size
   bool allNew = false;            // every entry dated after the caller's last call
 };
+
+// The list of the whole-call measures: two areas of 20 entries dated after
+// the caller's last call.
+boardkit::Bytes FortyEntryList();
+// The list of the doors-at-once measure: three areas of 20 new entries,
+// three "More" prompts for a caller.
+boardkit::Bytes NodeList();
+// The board with `list` in `directory`; false when a file was not written.
+bool WriteBoardWithList(const std::filesystem::path& directory, std::span<const std::uint8_t> list);
 
 // The bytes of a whole list of `shape`, for lists small enough to hold.
 std::string FileListText(const ListShape& shape, ListFacts* facts = nullptr);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 
 namespace bench {
 namespace {
@@ -25,12 +27,20 @@ void CloseFd(int& fd) {
 }  // namespace
 
 const std::string& DoorBinary() {
-  static const std::string binary = TEMBREL_BINARY;
+  static const std::string binary = [] {
+    const char* other = std::getenv("TEMBREL_BENCH_DOOR");
+    return std::string(other != nullptr && *other != '\0' ? other : TEMBREL_BINARY);
+  }();
   return binary;
 }
 
 const std::string& OneByteBinary() {
   static const std::string binary = ONE_BYTE_BINARY;
+  return binary;
+}
+
+const std::string& ReplayBinary() {
+  static const std::string binary = REPLAY_BINARY;
   return binary;
 }
 
@@ -46,7 +56,7 @@ double DoorEnd::CpuSeconds() const {
 }
 
 DoorRun::DoorRun(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                 const std::string& binary) {
+                 const std::string& binary, bool lineOnStandardOutput) {
   int line[2];
   int keyboard[2];
   int screen[2];
@@ -60,7 +70,10 @@ DoorRun::DoorRun(const std::filesystem::path& directory, const std::vector<std::
   screen_ = screen[0];
 
   tembrel::test::Launch launch{binary, arguments, directory, {{"FOSSIL", "0=fd:3"}}};
-  launch.descriptors = {{0, keyboard[0]}, {1, screen[1]}, {2, screen[1]}, {3, line[1]}};
+  launch.descriptors = {{0, keyboard[0]},
+                        {1, lineOnStandardOutput ? line[1] : screen[1]},
+                        {2, screen[1]},
+                        {3, line[1]}};
   process_ = std::make_unique<tembrel::test::Process>(launch);
   ::close(line[1]);
   ::close(keyboard[0]);
@@ -105,6 +118,7 @@ void DoorRun::ReadLoop() {
       } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
         lineOpen = false;
         lineEnded_ = true;
+        lineEndedAt_ = at;
       }
       arrived_.notify_all();
     }
@@ -177,6 +191,41 @@ bool DoorRun::Send(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(sent));
   }
   return true;
+}
+
+std::optional<double> DoorRun::WaitForLineEnd(double timeoutSeconds) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  std::unique_lock lock(mutex_);
+  if (!arrived_.wait_until(lock, deadline, [&] { return lineEnded_; })) return std::nullopt;
+  return lineEndedAt_;
+}
+
+std::size_t DoorRun::Cursor() const {
+  std::lock_guard lock(mutex_);
+  return cursor_;
+}
+
+std::optional<long> DoorRun::WakeUpsSoFar() const {
+  if (!started()) return std::nullopt;
+  // The third field of a thread's schedstat counts the times it was put on
+  // a processor.
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid()) + "/task";
+  std::error_code error;
+  long runs = 0;
+  bool any = false;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream in(task.path() / "schedstat");
+    unsigned long long onCpu = 0;
+    unsigned long long waiting = 0;
+    long slices = 0;
+    if (in >> onCpu >> waiting >> slices) {
+      runs += slices;
+      any = true;
+    }
+  }
+  if (error || !any) return std::nullopt;
+  return runs;
 }
 
 std::optional<double> DoorRun::CpuSecondsSoFar() const {

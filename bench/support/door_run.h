@@ -31,10 +31,14 @@ namespace bench {
 // Seconds of the monotonic clock.
 using tembrel::test::MonotonicSeconds;
 
-// The built door, and a C program that writes one byte on descriptor 3
-// and ends: the least any program started on the line can do.
+// The built door (or the one TEMBREL_BENCH_DOOR names, to measure another
+// build the same way), a C program that writes one byte on descriptor 3 and
+// ends (the least any program started on the line can do), and the replay
+// program (support/replay.c) that sends a door's bytes again, a piece for
+// each key of the caller.
 const std::string& DoorBinary();
 const std::string& OneByteBinary();
+const std::string& ReplayBinary();
 
 // How a door process ended.
 struct DoorEnd {
@@ -49,8 +53,10 @@ class DoorRun {
  public:
   // Starts the door in `directory` with `arguments`; `binary` puts another
   // program in the door's place, for a baseline run the same way.
+  // `lineOnStandardOutput` hands the line down as descriptor 1 as well, for
+  // a program such as cat that writes only there.
   DoorRun(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-          const std::string& binary = DoorBinary());
+          const std::string& binary = DoorBinary(), bool lineOnStandardOutput = false);
   // A door still running is killed.
   ~DoorRun();
   DoorRun(const DoorRun&) = delete;
@@ -73,9 +79,17 @@ class DoorRun {
   std::optional<double> WaitForFirstByte(double timeoutSeconds);
   // The caller types `bytes`.
   bool Send(std::string_view bytes);
+  // Waits until the door has closed its end of the line (or ended); answers
+  // the moment the caller saw the end.
+  std::optional<double> WaitForLineEnd(double timeoutSeconds);
+  // Where the last match ended in the line's bytes.
+  std::size_t Cursor() const;
 
   // The door's CPU time so far (tembrel::test::Process::CpuSecondsSoFar).
   std::optional<double> CpuSecondsSoFar() const;
+  // How many times the scheduler has run the door so far, all its threads
+  // together (the kernel's scheduler statistics): each is a wake-up.
+  std::optional<long> WakeUpsSoFar() const;
   // The door's peak resident size so far in KiB
   // (tembrel::test::Process::PeakKiBSoFar).
   std::optional<long> PeakKiBSoFar() const;
@@ -106,6 +120,7 @@ class DoorRun {
   std::vector<std::pair<std::size_t, double>> arrivals_;
   std::size_t cursor_ = 0;
   bool lineEnded_ = false;
+  double lineEndedAt_ = 0;
   std::string screenTail_;
   std::optional<DoorEnd> end_;
 };
