@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release preset, runs every benchmark of bench/ once and prints
-# the table of figures against their goals. Takes about two minutes and, for
+# the table of figures against their goals. Takes about six minutes and, for
 # the memory measure, 2.3 GB of free space in the temporary directory
 # (checked first; the generated lists are deleted afterwards).
 #
