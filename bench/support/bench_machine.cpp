@@ -9,8 +9,8 @@ namespace bench {
 
 SinkMachine::SinkMachine()
     : files_(dovian::platform::posix::MakePosixFileSystem()),
-      machine_{sim_.fossil, sim_.keyboard,      sim_.timer,  *files_,
-               console_,    sim_.standardError, sim_.process} {}
+      machine_{sim_.fossil, sim_.keyboard,      sim_.timer,   *files_,
+               console_,    sim_.standardError, sim_.process, sim_.events} {}
 
 void SinkMachine::AnswerPrompts(std::size_t count) {
   sim_.keyboard.Type(std::string(count, 'Y'));

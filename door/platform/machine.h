@@ -3,6 +3,7 @@
 #pragma once
 
 #include "door/platform/console.h"
+#include "door/platform/event_wait.h"
 #include "door/platform/files.h"
 #include "door/platform/fossil_driver.h"
 #include "door/platform/keyboard.h"
@@ -20,6 +21,8 @@ struct Machine {
   Console& console;
   StandardError& standardError;
   Process& process;
+  // Every wait of the door, and its monotonic clock.
+  EventWait& events;
 };
 
 }  // namespace dovian::platform

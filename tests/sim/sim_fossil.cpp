@@ -96,11 +96,32 @@ void SimPort::Update() {
     if (sent >= queued_) {
       queued_ = 0;
       drainedUntil_ = now;
-    } else {
+    } else if (sent > 0) {
       queued_ -= sent;
       drainedUntil_ += Nanos{static_cast<std::int64_t>(sent) * kNanosPerSecond / rate};
+      heldSince_ = drainedUntil_;
     }
   }
+}
+
+std::optional<Nanos> SimPort::NextEvent(const dovian::platform::WaitFor& what) const {
+  std::optional<Nanos> next;
+  const auto consider = [&next](Nanos at) {
+    if (!next || at < *next) next = at;
+  };
+  if (what.input && !arriving_.empty()) consider(arriving_.front().at);
+  if (what.carrier && !carrierChanges_.empty()) consider(carrierChanges_.front().at);
+  const bool drains = !stoppedReading_ && bytesPerSecond_ != 0;
+  if (what.outputRoom && !HasRoom() && drains) {
+    // The first moment at which enough bytes have drained for one more.
+    const auto bytes = static_cast<std::int64_t>(queued_ + CharacterBytes() - capacity_);
+    const std::int64_t rate = bytesPerSecond_;
+    consider(drainedUntil_ + Nanos{(bytes * kNanosPerSecond + rate - 1) / rate});
+  }
+  if (what.stuckMillis != 0 && queued_ != 0) {
+    consider(heldSince_ + std::chrono::milliseconds(what.stuckMillis));
+  }
+  return next;
 }
 
 bool SimPort::Transmit(std::uint8_t c) {
@@ -108,7 +129,10 @@ bool SimPort::Transmit(std::uint8_t c) {
   if (capacity_ != 0 && queued_ != 0 && queued_ + sent.size > capacity_) return false;
   const std::span<const std::uint8_t> bytes = sent.View();
   line_.insert(line_.end(), bytes.begin(), bytes.end());
-  if (bytesPerSecond_ != 0 || stoppedReading_) queued_ += sent.size;
+  if (bytesPerSecond_ != 0 || stoppedReading_) {
+    if (queued_ == 0) heldSince_ = clock_.Elapsed();
+    queued_ += sent.size;
+  }
   MatchReplies(sent.size);
   if (dropAfter_ && --*dropAfter_ == 0) {
     carrier_ = false;
@@ -143,7 +167,7 @@ void SimPort::MatchReplies(std::size_t tail) {
 std::uint16_t SimPort::Status() const {
   std::uint16_t status = kStatusAlwaysSet;
   if (queued_ == 0) status |= kStatusOutputEmpty;
-  if (capacity_ == 0 || queued_ < capacity_) status |= kStatusOutputRoom;
+  if (HasRoom()) status |= kStatusOutputRoom;
   if (!input_.empty()) status |= kStatusInputReady;
   if (carrier_) status |= kStatusCarrier;
   return status;

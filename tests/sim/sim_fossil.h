@@ -32,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "door/platform/cp437.h"
+#include "door/platform/event_wait.h"
 #include "door/platform/fossil_driver.h"
 #include "tests/sim/sim_clock.h"
 
@@ -121,6 +123,25 @@ class SimPort {
   // --- The driver side: one call, answering AX.
   std::uint16_t Call(FossilFunction function, std::uint8_t argument, std::uint16_t port);
 
+  // --- The machine's waits (sim_event_wait.h) look at the port through these.
+
+  // Brings the line up to the present: carrier changes, arrivals, draining.
+  void Update();
+  // A transmit of any character would be taken now (in UTF-8 one takes up
+  // to three bytes).
+  bool HasRoom() const {
+    return capacity_ == 0 || queued_ == 0 || queued_ + CharacterBytes() <= capacity_;
+  }
+  // How long the output has held bytes the caller has not taken: since the
+  // last byte drained, or since the first byte of a queue that was empty.
+  // Zero while nothing is held.
+  Nanos HeldFor() const { return queued_ == 0 ? Nanos{0} : clock_.Elapsed() - heldSince_; }
+  // The next moment at which something the wait `what` is for may happen on
+  // this line (a byte arrives, room appears, the carrier changes, the held
+  // output has stood still for the stuck limit); none when nothing scripted
+  // will ever happen.
+  std::optional<Nanos> NextEvent(const dovian::platform::WaitFor& what) const;
+
  private:
   struct Arrival {
     Nanos at;
@@ -137,14 +158,14 @@ class SimPort {
     bool hangUp = false;  // drop the carrier instead of replying
   };
 
-  // Brings the line up to the present: carrier changes, arrivals, draining.
-  void Update();
   // Takes `c` to send; false when the output buffer has no room for it.
   bool Transmit(std::uint8_t c);
   // Tries the scripted replies in turn; `tail` > 0 says only the last
   // `tail` bytes of the line are new since the last look.
   void MatchReplies(std::size_t tail);
   std::uint16_t Status() const;
+  // The most bytes one transmitted character takes on this line.
+  std::size_t CharacterBytes() const { return utf8_ ? dovian::platform::kLineBytesMax : 1; }
   std::uint16_t ReceiveWait(std::uint16_t port);
 
   SimClock& clock_;
@@ -166,6 +187,7 @@ class SimPort {
   std::size_t queued_ = 0;
   bool stoppedReading_ = false;
   Nanos drainedUntil_{0};
+  Nanos heldSince_{0};
   std::vector<std::uint8_t> line_;
   std::vector<std::uint8_t> local_;
   std::optional<std::uint8_t> rateArgument_;

@@ -14,6 +14,11 @@ bool SimKeyboard::KeyWaiting() {
   return !keys_.empty() && keys_.front().at <= clock_.Elapsed();
 }
 
+std::optional<Nanos> SimKeyboard::NextKeyAt() const {
+  if (keys_.empty()) return std::nullopt;
+  return keys_.front().at;
+}
+
 KeyStroke SimKeyboard::TakeKey() {
   if (!KeyWaiting()) return KeyStroke{0, 0};
   const KeyStroke key = keys_.front().key;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string_view>
 
 #include "door/platform/keyboard.h"
@@ -46,6 +47,9 @@ class SimKeyboard final : public dovian::platform::Keyboard {
   bool KeyWaiting() override;
   // The next key whose time has come, or {0, 0} when none has.
   KeyStroke TakeKey() override;
+
+  // When the next key is pressed (perhaps already); none when no key is left.
+  std::optional<Nanos> NextKeyAt() const;
 
   // Keys scripted and not yet taken.
   std::size_t KeysLeft() const { return keys_.size(); }

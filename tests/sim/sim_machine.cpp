@@ -3,9 +3,11 @@
 namespace sim {
 
 SimMachine::SimMachine()
-    : timer(clock), keyboard(clock), files(&clock), fossil(clock), machine_{fossil,  keyboard,
-                                                                            timer,   files,
-                                                                            console, standardError,
-                                                                            process} {}
+    : timer(clock),
+      keyboard(clock),
+      files(&clock),
+      fossil(clock),
+      events(clock, fossil, keyboard),
+      machine_{fossil, keyboard, timer, files, console, standardError, process, events} {}
 
 }  // namespace sim

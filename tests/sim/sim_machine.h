@@ -11,6 +11,7 @@
 #include "door/platform/machine.h"
 #include "tests/sim/sim_clock.h"
 #include "tests/sim/sim_console.h"
+#include "tests/sim/sim_event_wait.h"
 #include "tests/sim/sim_files.h"
 #include "tests/sim/sim_fossil.h"
 #include "tests/sim/sim_keyboard.h"
@@ -38,6 +39,7 @@ class SimMachine {
   SimProcess process;
   SimFileSystem files;
   SimFossil fossil;
+  SimEventWait events;
 
  private:
   dovian::platform::Machine machine_;

@@ -15,6 +15,7 @@
 #include "door/platform/posix/lines/fossil_config.h"
 #include "door/platform/posix/lines/fossil_lines.h"
 #include "door/platform/posix/system/descriptor_io.h"
+#include "door/platform/posix/system/event_wait.h"
 #include "door/platform/posix/system/files.h"
 #include "door/platform/posix/system/process.h"
 #include "door/platform/posix/system/restore_record.h"
@@ -68,13 +69,20 @@ class RealMachine final : public PosixMachine {
             config_ ? &*config_ : nullptr, consoleIsLine_ ? nullptr : &screen_,
             [this] { return hangUp_.Signalled(); }, Report, [this] { screen_.ShowUtf8(); })),
         timer_(MakePosixTimer({&keyboard_, &screen_, &hangUp_, fossil_.get()})),
+        events_(
+            MakePosixEventWait({.always = {fossil_.get(), &screen_, &hangUp_},
+                                .keyboard = &keyboard_,
+                                .keyWaiting = [this] { return keyboard_.KeyWaiting(); },
+                                .port = [this](std::uint16_t port) { return fossil_->Look(port); },
+                                .hungUp = [this] { return hangUp_.Signalled(); }})),
         files_(MakePosixFileSystem()),
         process_(MakePosixProcess([this] {
           fossil_->Push();
           screen_.Flush(kScreenFlushLimit);
         })),
         standardError_(MakePosixStandardError()),
-        machine_{*fossil_, keyboard_, *timer_, *files_, *console_, *standardError_, *process_} {}
+        machine_{*fossil_,  keyboard_,       *timer_,   *files_,
+                 *console_, *standardError_, *process_, *events_} {}
 
   ~RealMachine() override { RestoreAll(); }
 
@@ -101,6 +109,7 @@ class RealMachine final : public PosixMachine {
   std::unique_ptr<Console> console_;
   std::unique_ptr<FossilLines> fossil_;
   std::unique_ptr<Timer> timer_;
+  std::unique_ptr<EventWait> events_;
   std::unique_ptr<FileSystem> files_;
   std::unique_ptr<Process> process_;
   std::unique_ptr<StandardError> standardError_;

@@ -35,6 +35,11 @@ class PosixKeyboard final : public Keyboard, public InputWatch {
   void Watch(std::vector<pollfd>& fds, WaitKind kind) override {
     if (kind == WaitKind::kInput) input_.WatchDescriptor(fds);
   }
+  // An Esc alone so far is decided when its gap runs out.
+  std::optional<std::chrono::steady_clock::time_point> WakeAt() override {
+    if (ready_ || !input_.terminal() || input_.bytes().empty()) return std::nullopt;
+    return input_.lastArrival() + kEscapeGap;
+  }
 
  private:
   void Decode();

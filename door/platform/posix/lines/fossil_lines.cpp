@@ -219,6 +219,28 @@ void FossilLines::Watch(std::vector<pollfd>& fds, WaitKind kind) {
   }
 }
 
+std::optional<std::chrono::steady_clock::time_point> FossilLines::WakeAt() {
+  std::optional<std::chrono::steady_clock::time_point> first;
+  for (const auto& [port, line] : ports_) {
+    if (!line) continue;
+    const auto at = line->WakeAt();
+    if (at && (!first || *at < *first)) first = at;
+  }
+  return first;
+}
+
+PortView FossilLines::Look(std::uint16_t port) {
+  Line* line = LineOf(port);
+  if (line == nullptr) return {};
+  const std::uint16_t status = StatusWord(*line);
+  PortView look;
+  look.carrier = (status & kStatusCarrier) != 0;
+  look.inputReady = (status & kStatusInputReady) != 0;
+  look.outputRoom = (status & kStatusOutputRoom) != 0;
+  look.heldSince = line->HeldSince();
+  return look;
+}
+
 void FossilLines::Seen(const pollfd& fd) {
   // Each line picks out its own descriptors.
   for (const auto& [port, line] : ports_) {

@@ -40,6 +40,7 @@
 #include "door/platform/posix/console/console_screen.h"
 #include "door/platform/posix/lines/fossil_config.h"
 #include "door/platform/posix/lines/line.h"
+#include "door/platform/posix/system/event_wait.h"
 #include "door/platform/posix/system/input_watch.h"
 
 namespace dovian::platform::posix {
@@ -77,6 +78,12 @@ class FossilLines final : public FossilDriver, public InputWatch {
   void Push() override;
   void Watch(std::vector<pollfd>& fds, WaitKind kind) override;
   void Seen(const pollfd& fd) override;
+  std::optional<std::chrono::steady_clock::time_point> WakeAt() override;
+
+  // One port as a wait sees it (event_wait.h): the status the driver would
+  // answer, SIGHUP included, and how long its output has stood still. A
+  // port where no driver answers has no carrier, no input and room.
+  PortView Look(std::uint16_t port);
 
  private:
   Line* LineOf(std::uint16_t port);

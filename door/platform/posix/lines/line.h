@@ -17,14 +17,15 @@
 //     found, without a system call, unless that look said input may wait
 //     (a serial line asks its device for DCD on every status call);
 //   a peer that hangs up (end of file, reset, broken pipe, hang-up) is a
-//     lost carrier, never a killed process; it is seen within the wait
-//     (one 10 ms step) in which it happens;
+//     lost carrier, never a killed process; it is seen by the wait or the
+//     push during which it happens;
 //   lowering DTR hangs the line up: a descriptor line is shut down and
 //     closed, a serial line drops its DTR signal.
 #pragma once
 
 #include <poll.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,6 +74,10 @@ class Line : public InputWatch {
   // The caller's terminal is UTF-8: from now on each transmitted byte goes
   // out as LineBytes (cp437.h) makes it.
   virtual void SendUtf8() = 0;
+  // While output is held: when the line last took a byte of it (or first
+  // found it could take none after its queue had been empty). None while
+  // nothing is held. Read without a system call.
+  virtual std::optional<std::chrono::steady_clock::time_point> HeldSince() { return std::nullopt; }
 };
 
 }  // namespace dovian::platform::posix

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -174,20 +175,15 @@ class DescriptorLine final : public Line {
 
   void Push() override {
     if (hungUp_ || !openedWell_) return;
-    SharedDescriptor& out = Writer();
-    while (!control_.empty()) {
-      const TransferResult sent = out.Write(control_);
-      if (sent.state == Transfer::kClosed) return HangUp();
-      if (sent.state == Transfer::kWouldBlock) return;
-      control_.erase(control_.begin(), control_.begin() + static_cast<std::ptrdiff_t>(sent.bytes));
-    }
-    while (!output_.empty()) {
-      const TransferResult sent = out.Write(output_.Front());
-      if (sent.state == Transfer::kClosed) return HangUp();
-      if (sent.state == Transfer::kWouldBlock) return;
-      output_.Pop(sent.bytes);
+    const bool moved = PushHeld();
+    if (output_.empty() && control_.empty()) {
+      heldSince_.reset();
+    } else if (moved || !heldSince_) {
+      heldSince_ = std::chrono::steady_clock::now();
     }
   }
+
+  std::optional<std::chrono::steady_clock::time_point> HeldSince() override { return heldSince_; }
 
   void Watch(std::vector<pollfd>& fds, WaitKind) override {
     if (!openedWell_ || hungUp_) return;
@@ -237,6 +233,35 @@ class DescriptorLine final : public Line {
     mayHaveInput_ = false;
     output_.Clear();
     control_.clear();
+    heldSince_.reset();
+  }
+
+  // Hands the kernel what it takes now, the telnet answers first. Answers
+  // whether any byte went.
+  bool PushHeld() {
+    SharedDescriptor& out = Writer();
+    bool moved = false;
+    while (!control_.empty()) {
+      const TransferResult sent = out.Write(control_);
+      if (sent.state == Transfer::kClosed) {
+        HangUp();
+        return moved;
+      }
+      if (sent.state == Transfer::kWouldBlock) return moved;
+      moved = moved || sent.bytes > 0;
+      control_.erase(control_.begin(), control_.begin() + static_cast<std::ptrdiff_t>(sent.bytes));
+    }
+    while (!output_.empty()) {
+      const TransferResult sent = out.Write(output_.Front());
+      if (sent.state == Transfer::kClosed) {
+        HangUp();
+        return moved;
+      }
+      if (sent.state == Transfer::kWouldBlock) return moved;
+      moved = moved || sent.bytes > 0;
+      output_.Pop(sent.bytes);
+    }
+    return moved;
   }
 
   // Takes what the kernel holds, as far as the input buffer has room.
@@ -294,6 +319,8 @@ class DescriptorLine final : public Line {
   // a look that saw the descriptor readable, and while the input buffer is
   // full, until a read finds nothing more.
   bool mayHaveInput_ = true;
+  // See Line::HeldSince; set at the pushes.
+  std::optional<std::chrono::steady_clock::time_point> heldSince_;
   std::string problem_;
 };
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -18,6 +19,9 @@
 
 namespace dovian::platform::posix {
 namespace {
+
+// How often a wait looks at DCD, which no descriptor event reports.
+constexpr std::chrono::seconds kCarrierLook{1};
 
 // FOSSIL rate codes (bits 5-7 of the set-rate argument) and their speeds.
 speed_t SpeedOfCode(std::uint8_t argument) {
@@ -181,12 +185,28 @@ class SerialLine final : public Line {
   }
 
   void Push() override {
+    bool moved = false;
     while (!ended_ && !output_.empty()) {
       const TransferResult sent = WriteSome(fd_, output_.Front(), false);
       if (sent.state == Transfer::kClosed) return Ended();
-      if (sent.state == Transfer::kWouldBlock) return;
+      if (sent.state == Transfer::kWouldBlock) break;
+      moved = moved || sent.bytes > 0;
       output_.Pop(sent.bytes);
     }
+    if (output_.empty()) {
+      heldSince_.reset();
+    } else if (moved || !heldSince_) {
+      heldSince_ = std::chrono::steady_clock::now();
+    }
+  }
+
+  std::optional<std::chrono::steady_clock::time_point> HeldSince() override { return heldSince_; }
+
+  // DCD wakes no poll (the line is opened with CLOCAL, so that the kernel
+  // leaves the carrier to the door): a wait looks at it once a second.
+  std::optional<std::chrono::steady_clock::time_point> WakeAt() override {
+    if (fd_ < 0 || ended_ || !hasModemLines_) return std::nullopt;
+    return std::chrono::steady_clock::now() + kCarrierLook;
   }
 
  private:
@@ -200,6 +220,7 @@ class SerialLine final : public Line {
   void Ended() {
     ended_ = true;
     output_.Clear();
+    heldSince_.reset();
   }
 
   void Pull() {
@@ -224,6 +245,7 @@ class SerialLine final : public Line {
   std::string problem_;
   ByteQueue input_;
   ByteQueue output_;
+  std::optional<std::chrono::steady_clock::time_point> heldSince_;
 };
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include <poll.h>
 
+#include <chrono>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -37,6 +39,10 @@ class InputWatch {
   virtual void Watch(std::vector<pollfd>& fds, WaitKind kind) = 0;
   // What the wait's poll reported on one of the descriptors Watch added.
   virtual void Seen(const pollfd&) {}
+  // A moment at which the source must be looked at again although none of
+  // its descriptors may say anything (an Esc whose gap runs out); none by
+  // default.
+  virtual std::optional<std::chrono::steady_clock::time_point> WakeAt() { return std::nullopt; }
 };
 
 // Waits at most `maxMillis` milliseconds, returning early when any of
