@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace make_list {
 namespace {
@@ -85,7 +86,7 @@ std::string PartialFile::Create(const std::filesystem::path& list) {
   const std::string stem = Prefix(list) + std::to_string(::getpid());
   const std::filesystem::path directory = list.parent_path();
   for (int i = 0; i < kNameTries; ++i) {
-    const std::filesystem::path name = directory / (stem + (i == 0 ? "" : "-" + std::to_string(i)));
+    std::filesystem::path name = directory / (stem + (i == 0 ? "" : "-" + std::to_string(i)));
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return Failure("cannot create a new file beside " + list.string(), errno);
@@ -97,8 +98,10 @@ std::string PartialFile::Create(const std::filesystem::path& list) {
       ::close(fd);
       continue;
     }
+    // Moved, so that nothing can throw between the two and leave the file
+    // open but unknown to the destructor.
+    path_ = std::move(name);
     fd_ = fd;
-    path_ = name;
     return {};
   }
   return Failure("cannot create a new file beside " + list.string(), EEXIST);
