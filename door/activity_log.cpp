@@ -34,7 +34,10 @@ void WriteLog(platform::TextRuntime& runtime, ErrorStatus& errors, platform::Tim
 
   const std::string name(logName);
   platform::TextDevice log;
-  runtime.OpenTextAppend(log, name, IoCheck::kOff);
+  // The line goes on a line of its own: a piece that a failed write (this
+  // door's or another's, past the lock or without one) left without its
+  // line end stays as it is, and this line is not glued to it.
+  runtime.OpenTextAppend(log, name, platform::AppendStart::kOwnLine, IoCheck::kOff);
   errors.NoteIoError();
   if (errors.Value() == platform::kFileNotFound) {
     errors.Set(0);
@@ -43,7 +46,7 @@ void WriteLog(platform::TextRuntime& runtime, ErrorStatus& errors, platform::Tim
     // line stays, and this one goes after it.
     if (runtime.PendingIoResult() == platform::kFileExists) {
       runtime.TakeIoResult();
-      runtime.OpenTextAppend(log, name, IoCheck::kOff);
+      runtime.OpenTextAppend(log, name, platform::AppendStart::kOwnLine, IoCheck::kOff);
     }
     errors.NoteIoError();
   }

@@ -42,7 +42,8 @@ class File {
   virtual std::uint16_t Write(std::span<const std::uint8_t> bytes, std::size_t& written) = 0;
   // Moves the position to `offset` bytes from the start.
   virtual std::uint16_t Seek(std::uint64_t offset) = 0;
-  // The file's size in bytes.
+  // The file's size in bytes; 0 for a device (/dev/null as the log), which
+  // has no end of its own to look at.
   virtual std::uint16_t Size(std::uint64_t& size) = 0;
   // Cuts the file at the current position.
   virtual std::uint16_t Truncate() = 0;

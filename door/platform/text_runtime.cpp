@@ -8,8 +8,10 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace dovian::platform {
 namespace {
@@ -292,24 +294,62 @@ bool TextRuntime::EofGeneral(TextDevice& device, IoCheck check, CodeLocation whe
 
 namespace {
 
+// What has to come before a text appended on a line of its own, by the
+// file's last byte: nothing after an LF (or in an empty file), the LF of a
+// CR that waits for it, or a whole CR LF.
+std::uint16_t LineStart(File& file, std::uint64_t size, std::string_view& start) {
+  start = {};
+  if (size == 0) return 0;
+  std::uint8_t last = 0;
+  std::size_t got = 0;
+  std::uint16_t result = file.Seek(size - 1);
+  if (result == 0) result = file.Read(std::span<std::uint8_t>(&last, 1), got);
+  if (result != 0) return result;
+  if (got == 0) {
+    // The end moved back under the look (another writer cut the file): it
+    // is not known, and a line end too many costs only an empty line.
+    start = "\r\n";
+  } else if (last == kCr) {
+    start = "\n";
+  } else if (last != kLf) {
+    start = "\r\n";
+  }
+  return 0;
+}
+
 // A text file is written only at its end. A write that fails part way (a
 // full disk, a file-size limit: each takes what fits) must not leave a torn
 // line, onto which whoever writes next (the board, into its log) would glue
 // a line of its own. The holder of the writers' lock takes the piece back
 // whole. Without the lock a cut could take away a line another door has
-// just added behind the piece, so the piece is ended as a line of its own.
-std::uint16_t WriteWhole(File& file, std::span<const std::uint8_t> bytes) {
+// just added behind the piece, so the piece is ended as a line of its own
+// (and when even that cannot be written, the next text on a line of its own
+// begins with the line end). `ownLine`: the text goes on a line of its own;
+// a look at the end that fails fails the write, which then writes nothing.
+std::uint16_t WriteWhole(File& file, std::span<const std::uint8_t> bytes, bool ownLine) {
   std::uint64_t before = 0;
   const bool locked = file.Locked();
-  if (locked) {
+  if (locked || ownLine) {
     if (const std::uint16_t result = file.Size(before)) return result;
+  }
+  std::vector<std::uint8_t> joined;
+  if (ownLine && !bytes.empty()) {
+    std::string_view start;
+    if (const std::uint16_t result = LineStart(file, before, start)) return result;
+    if (!start.empty()) {
+      // In the same write as the text: an append puts it all at the end as
+      // one piece, so no other writer's line comes between the two.
+      joined.assign(start.begin(), start.end());
+      joined.insert(joined.end(), bytes.begin(), bytes.end());
+      bytes = joined;
+    }
   }
   std::size_t written = 0;
   const std::uint16_t result = file.Write(bytes, written);
   if (result == 0 || written == 0) return result;
   if (locked) {
     if (file.Seek(before) == 0) file.Truncate();
-  } else {
+  } else if (bytes[written - 1] != kLf) {
     static constexpr std::uint8_t kLineEnd[] = {kCr, kLf};
     const bool endsInCr = bytes[written - 1] == kCr;
     std::size_t ended = 0;
@@ -321,7 +361,7 @@ std::uint16_t WriteWhole(File& file, std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 TextDevice TextRuntime::FileDevice(std::unique_ptr<File> file, const std::string& name,
-                                   std::uint16_t mode) {
+                                   std::uint16_t mode, AppendStart start) {
   TextDevice device;
   device.handle = nextHandle_++;
   device.mode = mode;
@@ -346,9 +386,14 @@ TextDevice TextRuntime::FileDevice(std::unique_ptr<File> file, const std::string
     };
     device.flush = [](TextDevice&) -> std::uint16_t { return 0; };
   } else {
-    device.transfer = [shared](TextDevice& d) -> std::uint16_t {
-      const std::uint16_t result =
-          WriteWhole(*shared, std::span<const std::uint8_t>(d.buffer.data(), d.bufferPos));
+    // Only the first bytes written go on a line of their own: what follows
+    // them is the same text going on. Shared by every copy of the device.
+    auto lineStartDue = std::make_shared<bool>(start == AppendStart::kOwnLine);
+    device.transfer = [shared, lineStartDue](TextDevice& d) -> std::uint16_t {
+      const std::span<const std::uint8_t> bytes(d.buffer.data(), d.bufferPos);
+      const bool ownLine = *lineStartDue && !bytes.empty();
+      if (ownLine) *lineStartDue = false;
+      const std::uint16_t result = WriteWhole(*shared, bytes, ownLine);
       d.bufferPos = 0;
       return result;
     };
@@ -377,6 +422,11 @@ void TextRuntime::OpenTextRead(TextDevice& device, const std::string& name, IoCh
 
 void TextRuntime::OpenTextAppend(TextDevice& device, const std::string& name, IoCheck check,
                                  CodeLocation where) {
+  OpenTextAppend(device, name, AppendStart::kAtEnd, check, where);
+}
+
+void TextRuntime::OpenTextAppend(TextDevice& device, const std::string& name, AppendStart start,
+                                 IoCheck check, CodeLocation where) {
   if (pending_ == 0) {
     std::unique_ptr<File> file;
     std::uint16_t result = files_.OpenAppend(name, file);
@@ -388,7 +438,7 @@ void TextRuntime::OpenTextAppend(TextDevice& device, const std::string& name, Io
       if (file) file->Close();
       SetIoResult(result);
     } else {
-      device = FileDevice(std::move(file), name, kModeOutput);
+      device = FileDevice(std::move(file), name, kModeOutput, start);
     }
   }
   if (check == IoCheck::kOn) CheckIo(where);

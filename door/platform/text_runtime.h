@@ -36,6 +36,16 @@ enum class IoCheck { kOff, kOn };
 // faster, and the door's memory stays small.
 inline constexpr std::uint32_t kFileBufferSize = 256 * 1024;
 
+// Where a text appended to a file begins.
+enum class AppendStart {
+  kAtEnd,  // right after the file's last byte
+  // On a line of its own: when the file's last byte is not LF, the text is
+  // preceded by CR LF (by LF alone after a CR), so that a piece another
+  // write left without its line end stays a line of its own and the text
+  // is not glued to it. A file that ends in LF alone gets nothing.
+  kOwnLine,
+};
+
 // Runtime error numbers of the stream layer itself.
 inline constexpr std::uint16_t kErrNotOpenForInput = 104;
 inline constexpr std::uint16_t kErrNotOpenForOutput = 105;
@@ -118,6 +128,11 @@ class TextRuntime {
   // writers' lock came (files.h).
   void OpenTextAppend(TextDevice& device, const std::string& name, IoCheck check = IoCheck::kOn,
                       CodeLocation where = CodeLocation::Here());
+  // The same, with the text beginning as `start` says. The file's last byte
+  // is looked at just before the first write (under the writers' lock when
+  // it came), so a writer that comes in between can still glue onto it.
+  void OpenTextAppend(TextDevice& device, const std::string& name, AppendStart start,
+                      IoCheck check = IoCheck::kOn, CodeLocation where = CodeLocation::Here());
   // Rewrite: creates the file empty, open for writing.
   void CreateText(TextDevice& device, const std::string& name, IoCheck check = IoCheck::kOn,
                   CodeLocation where = CodeLocation::Here());
@@ -197,7 +212,8 @@ class TextRuntime {
   using CreateCall = std::uint16_t (FileSystem::*)(const std::string&, std::unique_ptr<File>&);
   void CreateWith(CreateCall create, TextDevice& device, const std::string& name, IoCheck check,
                   CodeLocation where);
-  TextDevice FileDevice(std::unique_ptr<File> file, const std::string& name, std::uint16_t mode);
+  TextDevice FileDevice(std::unique_ptr<File> file, const std::string& name, std::uint16_t mode,
+                        AppendStart start = AppendStart::kAtEnd);
   // Cuts `file` at the first Ctrl-Z among its last 128 bytes, if any.
   static std::uint16_t CutEndOfFileMark(File& file);
 

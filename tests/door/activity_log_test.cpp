@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "door/platform/files.h"
@@ -102,7 +103,7 @@ TEST_F(ActivityLogTest, AppendsLinesInCallOrderEachWithItsOwnTime) {
 struct CtrlZCase {
   const char* what;
   std::string before;
-  std::string after;  // the file before the new line
+  std::string after;  // the file before the new line (with the line end it was given)
 };
 
 TEST(WriteLogTest, AnEndOfFileMarkNearTheEndGivesWayToTheNewLine) {
@@ -110,9 +111,9 @@ TEST(WriteLogTest, AnEndOfFileMarkNearTheEndGivesWayToTheNewLine) {
   const CtrlZCase cases[] = {
       {"last byte", "line\r\n\x1A", "line\r\n"},
       {"first of two", "line\r\n\x1A junk \x1A", "line\r\n"},
-      {"exactly 128 from the end", k200 + "\x1A" + std::string(127, 'b'), k200},
+      {"exactly 128 from the end", k200 + "\x1A" + std::string(127, 'b'), k200 + "\r\n"},
       {"129 from the end stays", k200 + "\x1A" + std::string(128, 'b'),
-       k200 + "\x1A" + std::string(128, 'b')},
+       k200 + "\x1A" + std::string(128, 'b') + "\r\n"},
       {"no mark", "line\r\n", "line\r\n"}};
   for (const CtrlZCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -142,7 +143,8 @@ TEST(WriteLogTest, OnlyTheHolderOfTheLockCutsTheLog) {
   const std::string line = "+ 05 Apr  9:03:07 new\r\n";
   const LockCase cases[] = {
       {"Ctrl-Z, locked: cut", true, "old\r\n\x1A", 0, "old\r\n<line>", 0},
-      {"Ctrl-Z, not locked: stays", false, "old\r\n\x1A", 0, "old\r\n\x1A<line>", 0},
+      {"Ctrl-Z, not locked: stays, the line after it", false, "old\r\n\x1A", 0,
+       "old\r\n\x1A\r\n<line>", 0},
       {"failed part way, locked: taken back", true, "old\r\n", 10, "old\r\n",
        dovian::platform::kDiskWriteError},
       {"failed part way, not locked: ended", false, "old\r\n", 10,
@@ -161,6 +163,77 @@ TEST(WriteLogTest, OnlyTheHolderOfTheLockCutsTheLog) {
     std::string after = c.after;
     if (const auto at = after.find("<line>"); at != std::string::npos) after.replace(at, 6, line);
     EXPECT_EQ(m.files.Text(kLog), after);
+    EXPECT_EQ(m.errors.Value(), c.error);
+    EXPECT_EQ(m.files.OpenFiles(), 0);
+  }
+}
+
+struct LineStartCase {
+  const char* what;
+  bool locked;         // the writers' lock came
+  std::string before;  // the log before the line
+  std::string after;   // the log after it, "<line>" the whole new line
+};
+
+// A log whose last line was left without its line end (a write of the
+// board's or of another door's that failed part way on a full disk, past
+// the lock or without one) used to get the door's line glued onto it, and
+// whoever read the log saw one line of two. The door's line now begins on
+// a line of its own; a board's log of LF-only lines gets no line end of
+// the door's making.
+TEST(WriteLogTest, TheDoorsLineNeverGluesOntoALineLeftWithoutItsLineEnd) {
+  const std::string piece = "+ 26 Dec  4:32:52 TEMB";
+  const LineStartCase cases[] = {
+      {"a whole line", true, "old\r\n", "old\r\n<line>"},
+      {"an empty log", true, "", "<line>"},
+      {"a board's LF-only line", true, "old\n", "old\n<line>"},
+      {"a board's LF-only line, not locked", false, "old\n", "old\n<line>"},
+      {"a piece without its line end", true, piece, piece + "\r\n<line>"},
+      {"a piece without its line end, not locked", false, piece, piece + "\r\n<line>"},
+      {"a piece whose LF is missing gets only that", false, piece + "\r", piece + "\r\n<line>"},
+      {"a piece the cut Ctrl-Z came after", true, piece + "\x1A", piece + "\r\n<line>"},
+      {"a whole line the cut Ctrl-Z came after", true, "old\r\n\x1A", "old\r\n<line>"}};
+  const std::string line = "+ 05 Apr  9:03:07 new\r\n";
+  for (const LineStartCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogMachine m;
+    m.clock.SetStart({1991, 4, 5, 9, 3, 7});
+    m.files.PutFile(kLog, c.before);
+    if (!c.locked) m.files.HoldLockElsewhere(kLog);
+    m.Log("+", "new");
+    std::string after = c.after;
+    after.replace(after.find("<line>"), 6, line);
+    EXPECT_EQ(m.files.Text(kLog), after);
+    EXPECT_EQ(m.errors.Value(), 0);
+  }
+}
+
+struct LookCase {
+  const char* what;
+  bool locked;
+  FileOp op;
+  int nth;  // which call of `op` on the log: the holder of the lock looks for a Ctrl-Z first
+  std::uint16_t error;
+};
+
+// The look at the log's last byte is a step of writing the line: when it
+// fails nothing is written, and its error is the line's.
+TEST(WriteLogTest, ALookAtTheLogsEndThatFailsWritesNothingAndLeavesItsError) {
+  using dovian::platform::kAccessDenied;
+  using dovian::platform::kReadPastEnd;
+  const LookCase cases[] = {{"size, locked", true, FileOp::kSize, 2, kAccessDenied},
+                            {"seek, locked", true, FileOp::kSeek, 2, kReadPastEnd},
+                            {"read, locked", true, FileOp::kRead, 2, kReadPastEnd},
+                            {"size, not locked", false, FileOp::kSize, 1, kAccessDenied},
+                            {"read, not locked", false, FileOp::kRead, 1, kReadPastEnd}};
+  for (const LookCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogMachine m;
+    m.files.PutFile(kLog, "old");
+    if (!c.locked) m.files.HoldLockElsewhere(kLog);
+    m.files.FailNth(c.op, kLog, c.nth, c.error);
+    m.Log("+", "new");
+    EXPECT_EQ(m.files.Text(kLog), "old");
     EXPECT_EQ(m.errors.Value(), c.error);
     EXPECT_EQ(m.files.OpenFiles(), 0);
   }

@@ -101,6 +101,13 @@ class FaultBoard {
     earlierLog_.clear();
   }
 
+  // A board that left `left` in the log. The run's lines are looked for
+  // after `keptAs`: `left` with whatever line end the door gave it.
+  void StartWithLog(std::string_view left, std::string_view keptAs) {
+    m.files.PutFile(kLogName, left);
+    earlierLog_ = keptAs;
+  }
+
   // The caller gives a date at the prompt, goes on at every page and
   // presses Enter at the end, each as soon as the door asks.
   void AnswerEveryPrompt() {

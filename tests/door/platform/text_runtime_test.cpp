@@ -459,6 +459,24 @@ TEST_F(TextRuntimeTest, AppendCutsTheFirstCtrlZOfTheLast128BytesOnly) {
   }
 }
 
+// A text longer than the device's buffer reaches the file in several
+// writes; only the first may begin with a line end, or the text would be
+// cut into lines wherever its buffer happened to fill.
+TEST_F(TextRuntimeTest, AnAppendedTextOnALineOfItsOwnGetsOneLineEndBeforeItAndNoneInside) {
+  m.files.PutFile("LOG.TXT", "abc");
+  TextDevice device;
+  runtime.OpenTextAppend(device, "LOG.TXT", AppendStart::kOwnLine);
+  runtime.Close(device);
+  EXPECT_EQ(m.files.Text("LOG.TXT"), "abc") << "nothing written, nothing added";
+
+  runtime.OpenTextAppend(device, "LOG.TXT", AppendStart::kOwnLine);
+  runtime.Write(device, Letters(300));
+  runtime.Write(device, "!");
+  runtime.Close(device);
+  EXPECT_EQ(m.files.Text("LOG.TXT"), "abc\r\n" + Letters(300) + "!");
+  EXPECT_GE(m.files.CountCalls(sim::FileOp::kWrite, "LOG.TXT"), 3);
+}
+
 TEST_F(TextRuntimeTest, AppendToAMissingFileFailsWith2AndCreatesNothing) {
   TextDevice device;
   runtime.OpenTextAppend(device, "LOG.TXT", IoCheck::kOff);

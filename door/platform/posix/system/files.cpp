@@ -153,7 +153,9 @@ class PosixFile final : public File {
     if (RetryOnEintr([&] { return ::fstat(fd_, &info); }) != 0) {
       return DosErrorFromErrno(errno, FileOperation::kQuery);
     }
-    size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+    // A device's st_size says nothing of an end that reads or appends
+    // would meet (a disk's partition, a terminal).
+    if (S_ISREG(info.st_mode)) size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
     return kNoError;
   }
 
