@@ -26,7 +26,9 @@ void Colour(dovian::Door& door, std::uint8_t colour);
 void Background(dovian::Door& door, std::uint8_t colour);
 
 // Appends one tagged line to the program's activity log. The outcome stays
-// in ErrorStatus, as the library leaves it.
+// in ErrorStatus, as the library leaves it; a line that was not written is
+// also said on standard error ("tembrel: LOG: line 'T' not written: DOS
+// error N").
 void LogLine(dovian::Door& door, const ListerState& state, std::string_view tag,
              std::string_view text);
 

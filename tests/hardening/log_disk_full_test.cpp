@@ -128,5 +128,49 @@ TEST(LogOnAFullDisk, TheNextDoorsLineIsNeverGluedToWhatAFullDiskLeft) {
   RecordProperty("faulted_runs", runs);
 }
 
+struct UnsaidCase {
+  const char* what;
+  std::uint64_t room;  // for log growth
+  int status;
+  std::vector<std::string> errors;  // the lines on standard error
+  bool driver = true;               // a FOSSIL driver answers on the port
+  bool readOnlyLog = false;         // the log may not be written at all
+};
+
+// A log line the disk had no room for was not said anywhere: the run's
+// status shows it only when a later write to the caller fails with it,
+// and the normal end's line, the run's last, went missing without a word
+// (status 0). Each such line is now said on standard error, and the status
+// stays what the run gives.
+TEST(LogOnAFullDisk, ALogLineThatIsNotWrittenIsSaidOnStandardErrorAndTheStatusStays) {
+  const std::string unsaid = "tembrel: OPUS.LOG: line '";
+  const UnsaidCase cases[] = {
+      {"every line written", kRoomAgain, 0, {}},
+      {"the start line", 0, 101, {unsaid + "+' not written: DOS error 101"}},
+      {"the total, cut part way", 44 + 20, 101, {unsaid + " ' not written: DOS error 101"}},
+      {"the normal end", 44 + 53, 0, {unsaid + "-' not written: DOS error 101"}},
+      {"the normal end but its LF", 44 + 53 + 51, 0, {unsaid + "-' not written: DOS error 101"}},
+      {"no driver, and a log that may not be written",
+       kRoomAgain,
+       6,
+       {unsaid + "!' not written: DOS error 5"},
+       false,
+       true}};
+  for (const UnsaidCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultBoard board;
+    board.AnswerEveryPrompt();
+    board.m.files.DiskFullAfter(c.room);
+    board.Line().SetDriverPresent(c.driver);
+    board.m.files.SetReadOnly(kLogName, c.readOnlyLog);
+
+    const sim::RunResult r = board.Run();
+
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(board.m.standardError.Lines(), c.errors);
+  }
+}
+
 }  // namespace
 }  // namespace tembrel::hardening

@@ -381,6 +381,8 @@ struct DoorOptions {
   // tick, its sleeps and its time of day, through libfaketime), so that a
   // wait of minutes is shown in seconds. 1: the real clock.
   int clockSpeed = 1;
+  // Resource limits of the door's own, as Launch::limits (ulimit -f).
+  std::vector<std::pair<decltype(RLIMIT_FSIZE), rlim_t>> limits{};
   // The door's time of day starts at this local time ('2050-06-01
   // 10:00:00') and runs on from there, through libfaketime; empty: the real
   // clock. Not together with clockSpeed.
@@ -426,6 +428,7 @@ class DoorRun {
     Launch launch{kDoorBinary, options.arguments, directory, {{"FOSSIL", options.fossil}}};
     launch.hangUpIgnored = options.hangUpIgnored;
     launch.detached = options.detached;
+    launch.limits = options.limits;
     for (auto& variable : FastClock(options.clockSpeed)) launch.environment.push_back(variable);
     for (auto& variable : ClockAt(options.clockAt)) launch.environment.push_back(variable);
     std::vector<UniqueFd> doorEnds;  // closed here once the door has its copies

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,53 @@ TEST_F(SharedLogTest, AFileSizeLimitReachedMidLineLeavesNoTornLine) {
   }
   EXPECT_TRUE(ExitedWith(status, 6));
   EXPECT_EQ(ReadFileBytes(Log()), before);
+}
+
+// A file-size limit (ulimit -f) the log reached in the middle of a door's
+// line while a board kept the log's lock past the door's wait left the
+// part that fitted without its line end (the door cannot cut back what it
+// wrote without the lock), the next door's line was glued to it, and
+// nothing said that the line was lost. The part now stays a line of its
+// own, the next door's line begins on the next one, and the door that
+// lost its line says so on standard error, its status unchanged.
+TEST_F(SharedLogTest, ALineCutByAFileSizeLimitPastTheLockIsSaidAndTheNextLineIsNotGluedToIt) {
+  constexpr rlim_t kLimit = 4096;
+  // The lock's 10 s wait, twice, in a fraction of a second.
+  constexpr int kFastClock = 40;
+  std::string before;
+  while (before.size() + kBoardLine.size() <= kLimit - 10) before += kBoardLine;
+  PutLog(before);
+  const UniqueFd board(::open(Log().c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_GE(board.get(), 0);
+  ASSERT_EQ(::flock(board.get(), LOCK_EX), 0) << "the board's lock";
+
+  DoorOptions limited = NoDriver();
+  limited.clockSpeed = kFastClock;
+  limited.limits = {{RLIMIT_FSIZE, kLimit}};
+  DoorRun cut(board_.path(), limited);
+  ASSERT_TRUE(cut.started());
+  EXPECT_TRUE(ExitedWith(cut.Wait(), 6)) << cut.Transcript();
+  EXPECT_TRUE(cut.errors().WaitForEnd());
+  EXPECT_EQ(cut.errors().Received(), "tembrel: TEMBREL.LOG: line '!' not written: DOS error 101\n");
+
+  DoorOptions next = NoDriver();
+  next.clockSpeed = kFastClock;
+  DoorRun whole(board_.path(), next);
+  ASSERT_TRUE(whole.started());
+  EXPECT_TRUE(ExitedWith(whole.Wait(), 6)) << whole.Transcript();
+  EXPECT_TRUE(whole.errors().WaitForEnd());
+  EXPECT_EQ(whole.errors().Received(), "");
+
+  const std::string log = ReadFileBytes(Log());
+  ASSERT_TRUE(log.starts_with(before));
+  const std::vector<std::string> lines = test::CrLfLines(log.substr(before.size()));
+  ASSERT_EQ(lines.size(), 2u) << Printable(log.substr(before.size()));
+  // What the limit let through of the first door's line, then the second's.
+  EXPECT_EQ(lines[0].size(), kLimit - before.size());
+  EXPECT_TRUE(lines[0].starts_with("! ")) << lines[0];
+  static const std::regex kWholeDoorLine(
+      R"(! \d\d [A-Z][a-z]{2} +\d{1,2}:\d\d:\d\d Fossil Problem)");
+  EXPECT_TRUE(std::regex_match(lines[1], kWholeDoorLine)) << lines[1];
 }
 
 }  // namespace
