@@ -227,6 +227,24 @@ void DescriptionSeeds(SeedWriter& out) {
                      "data\r\n"));
 }
 
+// The door's record: a name's length and bytes, then the record.
+Bytes RecordSeed(std::string_view name, std::string_view record) {
+  return Prefixed({static_cast<std::uint8_t>(name.size())},
+                  std::string(name) + std::string(record));
+}
+
+void RecordSeeds(SeedWriter& out) {
+  out.Write("caller_record", "plain",
+            RecordSeed("John Doe", "1991-04-01 Ann\r\n2026-12-01 john doe\r\n"));
+  out.Write("caller_record", "unreadable-lines",
+            RecordSeed(" Jo\x1B[2J ",
+                       "; the sysop's note\r\n2026-02-30 Bad Day\r\n2027-01-01 Future\r\n"
+                       "1979-12-31 Early\r\n\r\n2026-12-01 Jo?[2J\r\n"));
+  out.Write("caller_record", "lf-and-no-end",
+            RecordSeed("Ann", "1991-04-01 ANN\n1991-04-02 Bob\n1991-04-03  ann \t"));
+  out.Write("caller_record", "empty", RecordSeed("Ann", ""));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,5 +261,6 @@ int main(int argc, char** argv) {
   LineSeeds(out);
   WholeRunSeeds(out);
   DescriptionSeeds(out);
+  RecordSeeds(out);
   return out.Failed() ? 1 : 0;
 }
