@@ -8,7 +8,7 @@
 
 namespace tembrel {
 
-// Writes "Tembrel: ", `text` and a line end on standard error.
+// Writes "tembrel: " and `text` as one line on standard error.
 void SysopNote(dovian::Door& door, std::string_view text);
 
 }  // namespace tembrel

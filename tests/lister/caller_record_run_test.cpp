@@ -187,14 +187,12 @@ TEST_F(CallerRecordRun, ASysopsUnreadableLinesSurviveAnUpdateAndAreToldOnce) {
   m.files.PutFile(kRecord, sysop + "1991-04-03 John Doe\r\n");
   AnswerEnter();
 
-  testing::internal::CaptureStderr();
   EXPECT_EQ(Start(kRecordRun).status, 0);
-  const std::string errors = testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(m.files.Text(kRecord), sysop + "1991-04-05 John Doe\r\n");
-  EXPECT_EQ(errors,
-            "Tembrel: FILES.REC: 2 lines cannot be read (the first is line 1); they are kept as "
-            "they stand.\n");
+  EXPECT_EQ(m.standardError.Lines(),
+            std::vector<std::string>{"tembrel: FILES.REC: 2 lines cannot be read (the first is "
+                                     "line 1); they are kept as they stand."});
 }
 
 // A fault of the record's files, and the log line it leaves.
@@ -302,10 +300,10 @@ TEST_F(CallerRecordRun, ABoardOfThisCenturyWithoutYIsToldThatTheRecordNeedsIt) {
   m.clock.SetStart({2026, 12, 22, 9, 5, 12});
   AnswerEnter();
 
-  testing::internal::CaptureStderr();
   Start(kRecordRun);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Tembrel: the record (/R) needs /Y on a board of this century.\n");
+  EXPECT_EQ(
+      m.standardError.Lines(),
+      std::vector<std::string>{"tembrel: the record (/R) needs /Y on a board of this century."});
   EXPECT_EQ(m.files.Text(kRecord), "2026-12-22 John Doe\r\n");
 }
 
