@@ -56,8 +56,9 @@ void AppendCp437AsUtf8(std::uint8_t byte, std::string& out) {
 }
 
 void AppendCp437AsUtf8(std::uint8_t byte, std::vector<std::uint8_t>& out) {
-  const std::span<const std::uint8_t> utf8 = Cp437AsUtf8(byte).View();
-  out.insert(out.end(), utf8.begin(), utf8.end());
+  const Utf8Character utf8 = Cp437AsUtf8(byte);
+  out.insert(out.end(), utf8.bytes.begin(),
+             utf8.bytes.begin() + static_cast<std::ptrdiff_t>(utf8.size));
 }
 
 }  // namespace dovian::platform

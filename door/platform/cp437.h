@@ -26,7 +26,9 @@ struct Utf8Character {
   std::array<std::uint8_t, 3> bytes{};  // the first `size` of them
   std::size_t size = 0;
 
-  std::span<const std::uint8_t> View() const { return {bytes.data(), size}; }
+  std::span<const std::uint8_t> View() const& { return {bytes.data(), size}; }
+  // A view of a temporary would outlive its bytes.
+  std::span<const std::uint8_t> View() const&& = delete;
 };
 Utf8Character Cp437AsUtf8(std::uint8_t byte);
 
