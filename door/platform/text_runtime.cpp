@@ -305,13 +305,12 @@ std::uint16_t LineStart(File& file, std::uint64_t size, std::string_view& start)
   std::uint16_t result = file.Seek(size - 1);
   if (result == 0) result = file.Read(std::span<std::uint8_t>(&last, 1), got);
   if (result != 0) return result;
-  if (got == 0) {
-    // The end moved back under the look (another writer cut the file): it
-    // is not known, and a line end too many costs only an empty line.
-    start = "\r\n";
-  } else if (last == kCr) {
+  // Nothing read: the end moved back under the look (another writer cut
+  // the file). It is not known, and a line end too many costs only an
+  // empty line.
+  if (got == 1 && last == kCr) {
     start = "\n";
-  } else if (last != kLf) {
+  } else if (got == 0 || last != kLf) {
     start = "\r\n";
   }
   return 0;
