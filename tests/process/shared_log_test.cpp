@@ -166,22 +166,15 @@ TEST_F(SharedLogTest, AFileSizeLimitReachedMidLineLeavesNoTornLine) {
   std::string before;
   while (before.size() + kBoardLine.size() <= kLimit - 10) before += kBoardLine;
   PutLog(before);
-  std::optional<int> status;
-  {
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    // Set for the door alone: the limit is inherited when it starts, and
-    // this process writes no file while it is in force.
-    rlimit limited = saved;
-    limited.rlim_cur = kLimit;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    DoorRun door(board_.path(), NoDriver());
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ASSERT_TRUE(door.started());
-    status = door.Wait();
-  }
-  EXPECT_TRUE(ExitedWith(status, 6));
+  DoorOptions limited = NoDriver();
+  limited.limits = {{RLIMIT_FSIZE, kLimit}};
+  DoorRun door(board_.path(), limited);
+  ASSERT_TRUE(door.started());
+  EXPECT_TRUE(ExitedWith(door.Wait(), 6)) << door.Transcript();
   EXPECT_EQ(ReadFileBytes(Log()), before);
+  EXPECT_TRUE(door.errors().WaitForEnd());
+  EXPECT_EQ(door.errors().Received(),
+            "tembrel: TEMBREL.LOG: line '!' not written: DOS error 101\n");
 }
 
 // A file-size limit (ulimit -f) the log reached in the middle of a door's
