@@ -63,7 +63,9 @@ class RealMachine final : public PosixMachine {
         rawTerminal_((InstallSignalHandling(), EnterRawMode(kStdin) >= 0)),
         input_(kStdin, rawTerminal_, consoleIsLine_),
         keyboard_(input_),
-        screen_(kStdout, ShowsUtf8()),
+        // A write that waits for a stalled screen still hears the board's
+        // hang-up (hangUp_ is made later, and only used then).
+        screen_(kStdout, ShowsUtf8(), &hangUp_, [this] { return hangUp_.Signalled(); }),
         console_(MakePosixConsole(screen_, input_, keyboard_)),
         fossil_(MakeFossilLines(
             config_ ? &*config_ : nullptr, consoleIsLine_ ? nullptr : &screen_,

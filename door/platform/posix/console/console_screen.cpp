@@ -1,5 +1,8 @@
 #include "door/platform/posix/console/console_screen.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "door/platform/cp437.h"
 #include "door/platform/posix/system/system_call.h"
 
@@ -12,13 +15,25 @@ constexpr int kRoomPollMillis = 100;
 
 }  // namespace
 
-LocalScreen::LocalScreen(int fd, bool showUtf8) : out_(fd), showUtf8_(showUtf8) {}
+LocalScreen::LocalScreen(int fd, bool showUtf8, InputWatch* also, std::function<bool()> giveUp,
+                         std::chrono::milliseconds stuckLimit)
+    : out_(fd),
+      showUtf8_(showUtf8),
+      also_(also),
+      giveUp_(std::move(giveUp)),
+      stuckLimit_(stuckLimit) {}
+
+std::optional<std::chrono::steady_clock::time_point> LocalScreen::HeldSince() const {
+  if (!Holding() || gone_) return std::nullopt;
+  return heldSince_;
+}
 
 void LocalScreen::Append(std::span<const std::uint8_t> bytes, bool translate) {
-  if (gone_) return;
+  if (gone_ || bytes.empty()) return;
   if (start_ == held_.size()) {
     held_.clear();
     start_ = 0;
+    heldSince_ = std::chrono::steady_clock::now();
   } else if (start_ > kScreenBehindBytes) {
     held_.erase(0, start_);
     start_ = 0;
@@ -63,6 +78,7 @@ void LocalScreen::Push() {
       break;
     }
     start_ += result.bytes;
+    if (result.bytes > 0) heldSince_ = std::chrono::steady_clock::now();
   }
   if (!Holding() || gone_) {
     held_.clear();
@@ -71,11 +87,29 @@ void LocalScreen::Push() {
 }
 
 void LocalScreen::WaitForRoom() {
+  using std::chrono::steady_clock;
   Push();
+  std::vector<pollfd> fds;
   while (!gone_ && held_.size() - start_ > kScreenBehindBytes) {
-    PollOne(out_.fd(), POLLOUT, kRoomPollMillis);
+    if (giveUp_ && giveUp_()) break;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(heldSince_ + stuckLimit_ -
+                                                                   steady_clock::now());
+    if (left.count() <= 0) break;
+    fds.assign(1, pollfd{out_.fd(), POLLOUT, 0});
+    if (also_ != nullptr) also_->Watch(fds, WaitKind::kSleep);
+    const int ready = RetryOnEintr([&] {
+      return ::poll(fds.data(), fds.size(),
+                    static_cast<int>(std::min<std::int64_t>(left.count(), kRoomPollMillis)));
+    });
+    for (std::size_t i = 1; ready > 0 && i < fds.size(); ++i) {
+      if (fds[i].revents != 0) also_->Seen(fds[i]);
+    }
     Push();
   }
+  // The screen is not taking what it is given: the door goes on, and keeps
+  // only the bound's worth for it. A screen that is the caller's is stuck,
+  // which the local line reports (HeldSince) at the door's next wait.
+  if (held_.size() - start_ > kScreenBehindBytes) held_.resize(start_ + kScreenBehindBytes);
 }
 
 void LocalScreen::Flush(std::chrono::milliseconds limit) {

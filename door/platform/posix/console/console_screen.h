@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,10 +33,22 @@ namespace dovian::platform::posix {
 
 // How much the screen may fall behind: several pages of the listing.
 inline constexpr std::size_t kScreenBehindBytes = std::size_t{64} * 1024;
+// How long a write that waits for the screen waits while the screen takes
+// nothing: the limit a caller's line has for its stuck output. When the
+// screen is the caller's (the local line) that is as far as the door goes
+// with a caller who no longer reads; the local line then reports its
+// output as stuck (HeldSince) and the run ends as for any stuck line.
+inline constexpr std::chrono::milliseconds kScreenStuckLimit{300000};
 
 class LocalScreen final : public InputWatch {
  public:
-  LocalScreen(int fd, bool showUtf8);
+  // `also`: a source the screen's own wait for room watches as well (the
+  // board's hang-up), and `giveUp`, asked after each look, ends that wait
+  // early (the hang-up has come). `stuckLimit`: kScreenStuckLimit but in
+  // tests.
+  LocalScreen(int fd, bool showUtf8, InputWatch* also = nullptr,
+              std::function<bool()> giveUp = nullptr,
+              std::chrono::milliseconds stuckLimit = kScreenStuckLimit);
 
   // Keeps every byte of `bytes` and hands what the screen takes now.
   void Show(std::span<const std::uint8_t> bytes);
@@ -50,6 +64,10 @@ class LocalScreen final : public InputWatch {
   void ShowUtf8() { showUtf8_ = true; }
   // Whether bytes wait for the screen.
   bool Holding() const { return start_ < held_.size(); }
+  // While bytes wait: since when the screen has taken none of them (the
+  // last byte it took, or the moment they began to wait). None while
+  // nothing waits.
+  std::optional<std::chrono::steady_clock::time_point> HeldSince() const;
   // At the end of the run: waits at most `limit` for the screen to take
   // what is held, then lets the rest go.
   void Flush(std::chrono::milliseconds limit);
@@ -62,14 +80,20 @@ class LocalScreen final : public InputWatch {
 
  private:
   void Append(std::span<const std::uint8_t> bytes, bool translate = true);
-  // Waits until the held bytes are within the bound (or the screen is gone).
+  // Waits until the held bytes are within the bound, the screen is gone,
+  // it has taken nothing for the stuck limit or `giveUp` says so; then lets
+  // go of what is beyond the bound.
   void WaitForRoom();
 
   SharedDescriptor out_;
   bool showUtf8_;
+  InputWatch* also_;
+  std::function<bool()> giveUp_;
+  std::chrono::milliseconds stuckLimit_;
   bool gone_ = false;  // nobody reads the screen any more
   std::string held_;
   std::size_t start_ = 0;  // held_[start_...] still to write
+  std::chrono::steady_clock::time_point heldSince_{};
 };
 
 }  // namespace dovian::platform::posix

@@ -258,7 +258,7 @@ std::unique_ptr<FossilLines> MakeFossilLines(const FossilConfig* config, LocalSc
   parts.hungUp = std::move(hungUp);
   parts.report = std::move(report);
   if (config != nullptr) {
-    parts.unlisted = MakeLocalLine();
+    parts.unlisted = MakeLocalLine(localScreen);
     parts.listed = config->ports;
     parts.fossilGiven = config->given;
     parts.consoleIsLine = config->consoleIsLine;

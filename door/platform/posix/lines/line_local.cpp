@@ -5,8 +5,12 @@ namespace {
 
 class LocalLine final : public Line {
  public:
+  explicit LocalLine(const LocalScreen* screen) : screen_(screen) {}
+
   bool Open(std::string&) override { return true; }
-  LineStatus Status() override { return LineStatus{false, false, true, true}; }
+  LineStatus Status() override {
+    return LineStatus{false, false, screen_ == nullptr || !screen_->Holding(), true};
+  }
   std::optional<std::uint8_t> Receive() override { return std::nullopt; }
   bool Transmit(std::uint8_t) override { return true; }
   void SetDtr(bool) override {}
@@ -18,12 +22,15 @@ class LocalLine final : public Line {
   void SendUtf8() override {}
   bool InputBuffered() override { return false; }
   void Watch(std::vector<pollfd>&, WaitKind) override {}
+
+ private:
+  const LocalScreen* screen_;
 };
 
 }  // namespace
 
-std::unique_ptr<Line> MakeLocalLine() {
-  return std::make_unique<LocalLine>();
+std::unique_ptr<Line> MakeLocalLine(const LocalScreen* screen) {
+  return std::make_unique<LocalLine>(screen);
 }
 
 }  // namespace dovian::platform::posix

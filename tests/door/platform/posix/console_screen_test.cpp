@@ -88,5 +88,55 @@ TEST_F(StalledScreen, TheLastFlushWaitsNoLongerThanItsLimit) {
   EXPECT_EQ(::fcntl(fds_[1], F_GETFL) & O_NONBLOCK, 0) << "the board's end keeps its flags";
 }
 
+// The screen's own texts and the local line's session are kept, and a
+// write beyond the bound waits for the screen: while it takes something,
+// and at most the stuck limit once it takes nothing. Then the door goes on
+// with the bound's worth held, and the screen says since when it took
+// nothing, for the local line to report its output as stuck.
+TEST_F(StalledScreen, AWriteWaitsForAScreenThatTakesNothingNoLongerThanTheStuckLimit) {
+  constexpr std::chrono::milliseconds kLimit{200};
+  LocalScreen screen(fds_[1], false, nullptr, nullptr, kLimit);
+  EXPECT_FALSE(screen.HeldSince().has_value()) << "nothing held";
+  const auto before = std::chrono::steady_clock::now();
+  screen.Keep(Bytes(std::string(2 * kScreenBehindBytes, 'k')));
+  const auto after = std::chrono::steady_clock::now();
+
+  EXPECT_GE(after - before, kLimit) << "it waited for the screen";
+  ASSERT_TRUE(screen.HeldSince().has_value());
+  EXPECT_LE(*screen.HeldSince(), after - kLimit) << "taken nothing for the limit";
+  EXPECT_TRUE(screen.Holding());
+  std::string shown = Drain();
+  while (screen.Holding()) {
+    screen.Push();
+    shown += Drain();
+  }
+  EXPECT_EQ(shown.size(), kScreenBehindBytes + 4096) << "the pipe's and the bound's worth";
+  EXPECT_FALSE(screen.HeldSince().has_value());
+}
+
+// A screen that takes a little now and then is no stuck screen: each byte
+// it takes starts its time again.
+TEST_F(StalledScreen, EachByteTheScreenTakesStartsItsTimeAgain) {
+  LocalScreen screen(fds_[1], false);
+  screen.Echo(Bytes(std::string(16 * 1024, 'x')));
+  screen.Push();  // the pipe takes its 4 KiB
+  ASSERT_TRUE(screen.HeldSince().has_value());
+  const auto first = *screen.HeldSince();
+  ASSERT_FALSE(Drain().empty());
+  screen.Push();
+  ASSERT_TRUE(screen.HeldSince().has_value());
+  EXPECT_GT(*screen.HeldSince(), first);
+}
+
+// The board's hang-up ends the wait for a stalled screen at once: the
+// run then ends as a hang-up, not five minutes later.
+TEST_F(StalledScreen, AGiveUpEndsTheWaitForAStalledScreen) {
+  int asked = 0;
+  LocalScreen screen(fds_[1], false, nullptr, [&] { return ++asked > 2; });
+  screen.Keep(Bytes(std::string(2 * kScreenBehindBytes, 'k')));
+  EXPECT_EQ(asked, 3);
+  EXPECT_TRUE(screen.Holding());
+}
+
 }  // namespace
 }  // namespace dovian::platform::posix
