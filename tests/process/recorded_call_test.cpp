@@ -136,7 +136,7 @@ void PrintTo(const RecordedCall& c, std::ostream* out) {
 // `bytes` with the source line of each "Runtime error N at file.cpp:L."
 // left out: where in its code the door stops is the file's, and moves
 // with every edit of it.
-std::string WithoutSourceLines(std::string bytes) {
+std::string WithoutSourceLines(const std::string& bytes) {
   static const std::regex kPlace(R"((Runtime error \d+ at [A-Za-z0-9_./]+):\d+\.)");
   return std::regex_replace(bytes, kPlace, "$1:_.");
 }

@@ -22,6 +22,11 @@ class LocalLine final : public Line {
   void SendUtf8() override {}
   bool InputBuffered() override { return false; }
   void Watch(std::vector<pollfd>&, WaitKind) override {}
+  // The screen's: a caller who no longer reads his screen is a caller who
+  // no longer reads his line.
+  std::optional<std::chrono::steady_clock::time_point> HeldSince() override {
+    return screen_ != nullptr ? screen_->HeldSince() : std::nullopt;
+  }
 
  private:
   const LocalScreen* screen_;

@@ -118,7 +118,7 @@ TEST_F(StalledScreen, AWriteWaitsForAScreenThatTakesNothingNoLongerThanTheStuckL
 // it takes starts its time again.
 TEST_F(StalledScreen, EachByteTheScreenTakesStartsItsTimeAgain) {
   LocalScreen screen(fds_[1], false);
-  screen.Echo(Bytes(std::string(16 * 1024, 'x')));
+  screen.Echo(Bytes(std::string(std::size_t{16} * 1024, 'x')));
   screen.Push();  // the pipe takes its 4 KiB
   ASSERT_TRUE(screen.HeldSince().has_value());
   const auto first = *screen.HeldSince();

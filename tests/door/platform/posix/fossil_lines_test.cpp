@@ -72,6 +72,32 @@ TEST_F(PosixFossilDriver, UnlistedPortIsTheLocalLine) {
   EXPECT_EQ(Shown(), "h\xC9");
 }
 
+// On the local line the screen is the caller's: what it has not yet taken
+// is the line's output, and a screen that takes nothing is a stuck line.
+TEST_F(PosixFossilDriver, TheLocalLinesOutputIsWhatItsScreenHolds) {
+  auto driver = Make("");
+  ASSERT_EQ(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
+  EXPECT_FALSE(driver->Look(0).heldSince.has_value());
+  driver->Call(F::kLocalWrite, 'h', 0);
+  EXPECT_EQ(driver->Call(F::kStatus, 0, 0) & kStatusOutputEmpty, 0) << "the screen holds 'h'";
+  ASSERT_TRUE(driver->Look(0).heldSince.has_value());
+  EXPECT_EQ(driver->Look(0).heldSince, screen_.HeldSince());
+  EXPECT_EQ(Shown(), "h");
+  EXPECT_EQ(driver->Call(F::kStatus, 0, 0), kLocalStatus);
+  EXPECT_FALSE(driver->Look(0).heldSince.has_value());
+}
+
+// The local line has no carrier to lose: the board's SIGHUP brings one, a
+// change the library sees as it sees a carrier lost on a caller's line.
+TEST_F(PosixFossilDriver, TheBoardsHangUpChangesTheLocalLinesCarrier) {
+  auto driver = Make("");
+  ASSERT_EQ(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
+  EXPECT_EQ(driver->Call(F::kStatus, 0, 0) & kStatusCarrier, 0);
+  hungUp_ = true;
+  EXPECT_NE(driver->Call(F::kStatus, 0, 0) & kStatusCarrier, 0);
+  EXPECT_TRUE(driver->Look(0).carrier);
+}
+
 TEST_F(PosixFossilDriver, UnsetVariableMakesEveryPortLocal) {
   auto driver = Make("");
   for (const int port : {0, 7, 15, 65535}) {
