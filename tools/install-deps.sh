@@ -7,9 +7,13 @@ set -euo pipefail
 # telnet is the real client of the test that reads the UTF-8 line on a terminal.
 # strace is for the benchmark that counts the door's system calls (bench/);
 # clang-format and clang-tidy are CI's checks of the code's form.
+# dpkg-dev (dpkg-shlibdeps), lintian and man-db are for the Debian package and
+# its check (tools/check-package.sh); systemd gives systemd-analyze and
+# systemd-socket-activate, which check and run the example socket unit
+# without systemd running the machine.
 packages=(cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev socat tmux ansilove valgrind strace
-          faketime libfaketime telnet)
+          faketime libfaketime telnet dpkg-dev lintian man-db systemd)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
