@@ -160,6 +160,18 @@ def rows(bench):
                     f"{fmt(c(b, 'makelist_ms'), '.0f')} ms = {fmt(r, '.2f')}x (fastest of 7)",
                     f"find -printf '%s %T@ %p\\n' over the same tree: {fmt(c(b, 'find_ms'), '.0f')} ms",
                     "<= 2x", at_most(r, 2)))
+    if "BM_RecordUpdate" in bench:
+        b = "BM_RecordUpdate"
+        v = c(b, "update_ms")
+        g = c(b, "rss_growth_KiB")
+        out.append(("One update of the record (/R) of 100,000 callers, flushed and renamed",
+                    f"{fmt(v, '.1f')} ms = {fmt(c(b, 'update_vs_copy'), '.2f')}x"
+                    f" (median of 31, max {fmt(c(b, 'update_max_ms'), '.1f')} ms;"
+                    f" look-up {fmt(c(b, 'lookup_ms'), '.1f')} ms; {fmt(c(b, 'record_MB'), '.1f')} MB;"
+                    f" memory growth {fmt(g, '.0f')} KiB over the turns)",
+                    f"a bare copy of the record, flushed and renamed: {fmt(c(b, 'copy_ms'), '.1f')} ms",
+                    "<= 50 ms, memory flat (within 1 MiB)",
+                    None if v is None or g is None else (v <= 50 and g <= 1024)))
     return out
 
 

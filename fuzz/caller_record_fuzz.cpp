@@ -1,6 +1,6 @@
 // The reader of the door's record of what each caller has seen: one byte of
-// name length, that many bytes of the caller's name (stored as the door
-// stores it), then the record. The caller is looked up and the record
+// piece size, one byte of name length, that many bytes of the caller's name
+// (stored as the door stores it), then the record. The caller is looked up and the record
 // rewritten with the caller seen today, and the rewritten record read back.
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +33,7 @@ void Lines(std::string_view text, Each each) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput input(data, size);
+  const std::size_t piece = 1 + input.Byte();
   const std::size_t nameLength = input.Byte() % 48;
   std::string raw;
   for (std::size_t i = 0; i < nameLength; ++i) raw += static_cast<char>(input.Byte());
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string name = tembrel::StoredName(raw);
   const std::string matching = tembrel::MatchingName(name);
 
-  const tembrel::RecordLookUp found = tembrel::FindCaller(record, matching, kToday);
+  const tembrel::RecordLookUp found = tembrel::FindCaller(record, name, kToday);
   if (found.found) {
     fuzz::Require(found.day.year >= 1980 && found.day.year <= kToday.year,
                   "a recorded day lies between 1980 and today");
@@ -61,7 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char c : rewritten) lf += c == '\n' ? 1 : 0;
   fuzz::Require(crLf == lf, "every line of the rewritten record ends in CR LF");
 
-  const tembrel::RecordLookUp again = tembrel::FindCaller(rewritten, matching, kToday);
+  std::string inPieces;
+  tembrel::RecordWalk walk(name, kToday, &inPieces, kDay);
+  for (std::size_t at = 0; at < record.size(); at += piece) walk.Feed(record.substr(at, piece));
+  walk.Finish();
+  fuzz::Require(inPieces == rewritten, "the record reads the same in pieces of any size");
+
+  const tembrel::RecordLookUp again = tembrel::FindCaller(rewritten, name, kToday);
   fuzz::Require(again.found && again.day == kDay, "the caller is found on the day written");
   fuzz::Require(again.unreadable == found.unreadable, "every unreadable line is kept");
   // Every line the door cannot read stands in the new record as it was.

@@ -36,39 +36,75 @@ std::string Upper(std::string_view text) {
   return upper;
 }
 
-// The whole file `name` into `text`; a missing file is an empty record.
-std::uint16_t ReadWhole(FileSystem& files, const std::string& name, std::string& text) {
-  text.clear();
+// Pieces of the record in which it is read and written: large enough that
+// a record of 100,000 callers takes some fifty system calls each way, small
+// enough that the door's memory does not grow with the record.
+constexpr std::size_t kPieceSize = std::size_t{64} * 1024;
+
+// Feeds the record `name` to `walk`, piece by piece; a missing file is an
+// empty record. `pieceRead` is called after each piece (to write out what
+// the walk made of it).
+template <typename AfterPiece>
+std::uint16_t WalkRecord(FileSystem& files, const std::string& name, RecordWalk& walk,
+                         AfterPiece pieceRead) {
   std::unique_ptr<File> file;
   const std::uint16_t opened = files.OpenRead(name, file);
-  if (opened == kFileNotFound) return kNoError;
+  if (opened == kFileNotFound) {
+    walk.Finish();
+    return pieceRead();
+  }
   if (opened != kNoError) return opened;
-  std::uint64_t size = 0;
-  std::uint16_t result = file->Size(size);
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(
-      std::min<std::uint64_t>(std::max<std::uint64_t>(size, 1), std::uint64_t{1} << 20)));
+  std::vector<std::uint8_t> buffer(kPieceSize);
+  std::uint16_t result = kNoError;
   for (std::size_t got = 1; result == kNoError && got > 0;) {
     result = file->Read(buffer, got);
-    text.append(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+    if (result != kNoError) break;
+    walk.Feed({reinterpret_cast<const char*>(buffer.data()), got});
+    if (got == 0) walk.Finish();
+    result = pieceRead();
   }
   const std::uint16_t closed = file->Close();
   return result != kNoError ? result : closed;
 }
 
-// Writes `text` as the file `name`, whole and flushed.
-std::uint16_t WriteWhole(FileSystem& files, const std::string& name, const std::string& text) {
-  std::unique_ptr<File> file;
-  std::uint16_t result = files.Create(name, file);
-  if (result != kNoError) return result;
+std::uint16_t WriteText(File& file, std::string& text) {
   std::size_t written = 0;
-  result = file->Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, written);
-  if (result == kNoError) result = file->Flush();
-  const std::uint16_t closed = file->Close();
+  const std::uint16_t result =
+      file.Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, written);
+  text.clear();
+  return result;
+}
+
+// Writes the record with the caller seen on `day` as the file `besideName`,
+// whole and flushed.
+std::uint16_t WriteBeside(FileSystem& files, const std::string& recordName,
+                          const std::string& besideName, std::string_view storedName,
+                          dovian::DateTime day, dovian::DateTime today, RecordLookUp& lookUp,
+                          bool& reading) {
+  std::unique_ptr<File> beside;
+  std::uint16_t result = files.Create(besideName, beside);
+  if (result != kNoError) return result;
+  std::string out;
+  out.reserve(2 * kPieceSize);
+  RecordWalk walk(storedName, today, &out, day);
+  std::uint16_t written = kNoError;
+  result = WalkRecord(files, recordName, walk, [&] {
+    if (out.size() >= kPieceSize) written = WriteText(*beside, out);
+    return written;
+  });
+  reading = result != kNoError && written == kNoError;
+  if (result == kNoError && !out.empty()) result = WriteText(*beside, out);
+  if (result == kNoError) result = beside->Flush();
+  const std::uint16_t closed = beside->Close();
+  lookUp = walk.LookUp();
   return result != kNoError ? result : closed;
 }
 
-void LogRecordError(dovian::Door& door, const ListerState& state, std::uint16_t error,
+// One line a run: a record that could not be read at the start is not
+// written either (RecordCaller), so the sysop reads of it once.
+void LogRecordError(dovian::Door& door, ListerState& state, std::uint16_t error,
                     std::string_view doing) {
+  state.recordFailed = true;
   LogLine(door, state, "!",
           CallerTag(state) + ": Error " + std::to_string(error) + " " + std::string(doing) + " " +
               RecordFileName(state.listFileName, "REC") + ".");
@@ -111,13 +147,14 @@ void LookUpCaller(dovian::Door& door, ListerState& state) {
   }
   const std::string name = StoredName(state.caller.name);
   if (name.empty()) return;
-  std::string record;
+  RecordWalk walk(name, today);
   if (const std::uint16_t error =
-          ReadWhole(door.machine.files, RecordFileName(state.listFileName, "REC"), record)) {
+          WalkRecord(door.machine.files, RecordFileName(state.listFileName, "REC"), walk,
+                     [] { return std::uint16_t{kNoError}; })) {
     LogRecordError(door, state, error, "reading");
     return;
   }
-  const RecordLookUp lookUp = FindCaller(record, MatchingName(name), today);
+  const RecordLookUp& lookUp = walk.LookUp();
   NoteUnreadable(door, state, lookUp);
   if (!lookUp.found) return;
   state.caller.lastCall = door.calendar.DateTimeToSeconds(lookUp.day);
@@ -125,7 +162,9 @@ void LookUpCaller(dovian::Door& door, ListerState& state) {
 }
 
 void RecordCaller(dovian::Door& door, ListerState& state, dovian::DateTime day) {
-  if (!state.useRecord) return;
+  // A record the look-up could not read may be one the update cannot read
+  // either: it is left alone.
+  if (!state.useRecord || state.recordFailed) return;
   const std::string name = StoredName(state.caller.name);
   if (name.empty()) return;
   FileSystem& files = door.machine.files;
@@ -137,17 +176,14 @@ void RecordCaller(dovian::Door& door, ListerState& state, dovian::DateTime day) 
   }
   const std::string recordName = RecordFileName(state.listFileName, "REC");
   const std::string besideName = RecordFileName(state.listFileName, "RE~");
-  std::string record;
-  std::uint16_t error = ReadWhole(files, recordName, record);
-  if (error != kNoError) {
-    LogRecordError(door, state, error, "reading");
-    return;
-  }
-  const dovian::DateTime today = dovian::GetNow(door.machine.timer);
-  NoteUnreadable(door, state, FindCaller(record, {}, today));
-  error = WriteWhole(files, besideName, RewriteRecord(record, name, day, today));
+  RecordLookUp lookUp;
+  bool reading = false;
+  std::uint16_t error = WriteBeside(files, recordName, besideName, name, day,
+                                    dovian::GetNow(door.machine.timer), lookUp, reading);
+  NoteUnreadable(door, state, lookUp);
+  // The old record stays in place unless the new one was written whole.
   if (error == kNoError) error = files.Rename(besideName, recordName);
-  if (error != kNoError) LogRecordError(door, state, error, "writing");
+  if (error != kNoError) LogRecordError(door, state, error, reading ? "reading" : "writing");
 }
 
 }  // namespace tembrel

@@ -35,6 +35,7 @@ struct ListerState {
   bool useTmp = false;          // /T: the Opus 1.10 user file ends in ".TMP"
   bool useRecord = false;       // /R: the door's own record of what each caller has seen
   bool recordNoted = false;     // the record's unreadable lines were told on standard error
+  bool recordFailed = false;    // the record could not be read: it is not written either
   bool utf8Caller = false;      // /U: the caller's terminal is UTF-8
   ReaderMode readerMode = ReaderMode::kOpus110;
   std::string listFileName;                // argument 1, case kept

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "lister/stored_name.h"
 
@@ -44,20 +42,6 @@ bool After(const dovian::DateTime& a, const dovian::DateTime& b) {
   return a.day > b.day;
 }
 
-// Calls `each`(line, number) for every line of `text`, without its line end
-// (LF, or CR LF). A last line without a line end is a line too.
-template <typename Each>
-void ForEachLine(std::string_view text, Each each) {
-  std::size_t number = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    each(line, ++number);
-  }
-}
-
 std::string TwoDigits(std::uint16_t value) {
   return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
 }
@@ -66,8 +50,8 @@ std::string TwoDigits(std::uint16_t value) {
 
 bool ReadRecordLine(std::string_view line, dovian::DateTime today, dovian::DateTime& day,
                     std::string_view& name) {
-  if (line.size() <= kDateLength + 1 || line[4] != '-' || line[7] != '-' ||
-      line[kDateLength] != ' ') {
+  if (line.size() <= kDateLength + 1 || line.size() > kRecordLineMax || line[4] != '-' ||
+      line[7] != '-' || line[kDateLength] != ' ') {
     return false;
   }
   std::uint16_t year = 0;
@@ -98,21 +82,77 @@ bool ReadRecordLine(std::string_view line, dovian::DateTime today, dovian::DateT
   return true;
 }
 
-RecordLookUp FindCaller(std::string_view record, std::string_view matchingName,
-                        dovian::DateTime today) {
-  RecordLookUp lookUp;
-  ForEachLine(record, [&](std::string_view line, std::size_t number) {
+RecordWalk::RecordWalk(std::string_view storedName, dovian::DateTime today, std::string* out,
+                       dovian::DateTime day)
+    : storedName_(storedName),
+      matching_(MatchingName(storedName)),
+      today_(today),
+      out_(out),
+      day_(day) {}
+
+void RecordWalk::Feed(std::string_view piece) {
+  while (!piece.empty()) {
+    started_ = true;
+    const std::size_t end = piece.find('\n');
+    const std::string_view part = piece.substr(0, end);
+    if (!passing_ && held_.size() + part.size() > kRecordLineMax + 1) {
+      // Too long for a record line (the one more is a CR before the LF):
+      // it is kept as it stands, passed out as it comes.
+      passing_ = true;
+      if (out_ != nullptr) *out_ += held_;
+      if (!held_.empty()) lastPassed_ = held_.back();
+      held_.clear();
+    }
+    if (passing_) {
+      if (out_ != nullptr) *out_ += part;
+      if (!part.empty()) lastPassed_ = part.back();
+    } else {
+      held_ += part;
+    }
+    if (end == std::string_view::npos) return;
+    EndLine();
+    piece.remove_prefix(end + 1);
+  }
+}
+
+void RecordWalk::EndLine() {
+  ++lineNumber_;
+  if (passing_) {
+    if (lookUp_.unreadable++ == 0) lookUp_.firstUnreadable = lineNumber_;
+    if (out_ != nullptr) *out_ += lastPassed_ == '\r' ? "\n" : "\r\n";
+  } else {
+    std::string_view line = held_;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     dovian::DateTime day{};
     std::string_view name;
-    if (!ReadRecordLine(line, today, day, name)) {
-      if (lookUp.unreadable++ == 0) lookUp.firstUnreadable = number;
-      return;
+    const bool readable = ReadRecordLine(line, today_, day, name);
+    const bool caller = readable && !matching_.empty() && MatchingName(name) == matching_;
+    if (!readable && lookUp_.unreadable++ == 0) lookUp_.firstUnreadable = lineNumber_;
+    if (caller) {
+      lookUp_.found = true;
+      lookUp_.day = day;
+    } else if (out_ != nullptr) {
+      *out_ += line;
+      *out_ += "\r\n";
     }
-    if (MatchingName(name) != matchingName) return;
-    lookUp.found = true;
-    lookUp.day = day;
-  });
-  return lookUp;
+  }
+  held_.clear();
+  passing_ = false;
+  started_ = false;
+  lastPassed_ = 0;
+}
+
+void RecordWalk::Finish() {
+  if (started_) EndLine();
+  if (out_ != nullptr) *out_ += RecordLine(storedName_, day_);
+}
+
+RecordLookUp FindCaller(std::string_view record, std::string_view storedName,
+                        dovian::DateTime today) {
+  RecordWalk walk(storedName, today);
+  walk.Feed(record);
+  walk.Finish();
+  return walk.LookUp();
 }
 
 std::string RecordLine(std::string_view storedName, dovian::DateTime day) {
@@ -125,35 +165,11 @@ std::string RecordLine(std::string_view storedName, dovian::DateTime day) {
 
 std::string RewriteRecord(std::string_view record, std::string_view storedName,
                           dovian::DateTime day, dovian::DateTime today) {
-  // First the last line of every caller, then the lines in their order:
-  // the ones that do not count are left out.
-  struct Line {
-    std::string_view text;
-    std::string matching;  // empty for a line the door cannot read
-  };
-  std::vector<Line> lines;
-  std::unordered_map<std::string_view, std::size_t> last;
-  ForEachLine(record, [&](std::string_view line, std::size_t) {
-    dovian::DateTime read{};
-    std::string_view name;
-    lines.push_back({line, ReadRecordLine(line, today, read, name) ? MatchingName(name) : ""});
-  });
-  last.reserve(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].matching.empty()) last[lines[i].matching] = i;
-  }
-  const std::string caller = MatchingName(storedName);
   std::string rewritten;
-  rewritten.reserve(record.size() + storedName.size() + 16);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const Line& line = lines[i];
-    const bool kept =
-        line.matching.empty() || (line.matching != caller && last[line.matching] == i);
-    if (!kept) continue;
-    rewritten += line.text;
-    rewritten += "\r\n";
-  }
-  return rewritten + RecordLine(storedName, day);
+  RecordWalk walk(storedName, today, &rewritten, day);
+  walk.Feed(record);
+  walk.Finish();
+  return rewritten;
 }
 
 }  // namespace tembrel

@@ -202,6 +202,7 @@ struct RecordFault {
   std::string_view name;
   std::uint16_t error;
   const char* logLine;
+  bool throughout = false;  // every call of `op` fails, not only the first
 };
 
 class CallerRecordFault : public testing::TestWithParam<RecordFault> {};
@@ -217,7 +218,11 @@ TEST_P(CallerRecordFault, ARecordThatCannotBeReadOrWrittenLeavesTheRunAsWithoutI
     run->Line().When("Press Enter", "\r");
   }
   const RecordFault& fault = GetParam();
-  with.m.files.FailNth(fault.op, fault.name, 1, fault.error);
+  if (fault.throughout) {
+    with.m.files.FailFrom(fault.op, fault.name, 1, fault.error);
+  } else {
+    with.m.files.FailNth(fault.op, fault.name, 1, fault.error);
+  }
 
   const sim::RunResult plain = without.Start();
   const sim::RunResult recorded = with.Start(kRecordRun);
@@ -229,9 +234,7 @@ TEST_P(CallerRecordFault, ARecordThatCannotBeReadOrWrittenLeavesTheRunAsWithoutI
   // before the total.
   log.insert(log.begin() + 1, fault.logLine);
   EXPECT_EQ(with.Log(), log);
-  if (fault.op != FileOp::kOpenRead) {
-    EXPECT_EQ(with.m.files.Text(kRecord), "1991-03-01 Ann\r\n");
-  }
+  EXPECT_EQ(with.m.files.Text(kRecord), "1991-03-01 Ann\r\n");
   EXPECT_FALSE(with.m.files.LockHeld(kLock));
 }
 

@@ -71,7 +71,7 @@ TEST(FindCallerTest, FoldsCaseTrimsBlanksAndTakesTheLastMatchingLine) {
   EXPECT_TRUE(FindCaller("1991-03-01 j\x8E rg\r\n", MatchingName("J\x8E RG"), kToday).found);
 }
 
-TEST(RewriteRecordTest, KeepsOneLinePerCallerTheUnreadableLinesAndTheCallerLast) {
+TEST(RewriteRecordTest, DropsTheCallersLinesAndKeepsEveryOtherLineAsItStands) {
   const std::string record =
       "1991-03-01 John Doe\r\n"
       "# the sysop's note\n"
@@ -81,10 +81,33 @@ TEST(RewriteRecordTest, KeepsOneLinePerCallerTheUnreadableLinesAndTheCallerLast)
       "1991-03-05 Ann";
   EXPECT_EQ(RewriteRecord(record, "John Doe", {1991, 4, 5, 0, 0, 0}, kToday),
             "# the sysop's note\r\n"
+            "1991-03-02 Jane Roe\r\n"
             "1991-03-03 JANE ROE\r\n"
             "1991-03-05 Ann\r\n"
             "1991-04-05 John Doe\r\n");
   EXPECT_EQ(RewriteRecord("", "Ann", {1991, 4, 5, 0, 0, 0}, kToday), "1991-04-05 Ann\r\n");
+}
+
+// However the record is cut into pieces, and however long a sysop's line,
+// the walk reads and writes the same.
+TEST(RecordWalkTest, GivesTheSameRecordForAnyPiecesAndKeepsALongLineWhole) {
+  const std::string longLine(3 * kRecordLineMax, 'x');
+  const std::string record = "1991-03-01 Ann\n" + longLine + "\r\r\n1991-03-02 John Doe\r\n" +
+                             std::string(kRecordLineMax + 1, 'y') + "\n1991-03-03 Bob";
+  const std::string whole = RewriteRecord(record, "John Doe", {1991, 4, 5, 0, 0, 0}, kToday);
+  EXPECT_EQ(whole, "1991-03-01 Ann\r\n" + longLine + "\r\r\n" +
+                       std::string(kRecordLineMax + 1, 'y') +
+                       "\r\n1991-03-03 Bob\r\n1991-04-05 John Doe\r\n");
+  for (const std::size_t piece : {1UL, 2UL, 7UL, 255UL, 256UL, 257UL, 1000UL}) {
+    std::string out;
+    RecordWalk walk("John Doe", kToday, &out, {1991, 4, 5, 0, 0, 0});
+    for (std::size_t at = 0; at < record.size(); at += piece) walk.Feed(record.substr(at, piece));
+    walk.Finish();
+    EXPECT_EQ(out, whole) << "pieces of " << piece;
+    EXPECT_TRUE(walk.LookUp().found);
+    EXPECT_EQ(walk.LookUp().unreadable, 2U);
+    EXPECT_EQ(walk.LookUp().firstUnreadable, 2U);
+  }
 }
 
 }  // namespace
