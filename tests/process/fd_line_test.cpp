@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/process/door_process.h"
+#include "tests/process/door_waits.h"
 #include "tests/process/process_board.h"
 
 namespace tembrel::process_test {
@@ -115,9 +116,9 @@ struct HangUpCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> answers;  // wait for, then type
   std::string hangUpAfter;                                   // hang up once this arrived
-  // Hang up only once the door waits for the caller's key: each write waits
-  // a 10 ms step for the line to drain, and a hang-up inside that step is a
-  // failed write, not a failed key. Otherwise at once, wherever it is.
+  // Hang up only once the door waits for the caller's key (door_waits.h):
+  // a hang-up while the prompt still drains is a failed write, not a failed
+  // key. Otherwise at once, wherever it is.
   bool whileWaitingForAKey;
   int status;
   std::vector<std::string> log;
@@ -136,7 +137,7 @@ TEST_P(HangUpTest, TheDoorEndsAsForALostCarrier) {
   for (const auto& [text, keys] : c.answers) Answer(text, keys);
   ASSERT_TRUE(Line().WaitFor(c.hangUpAfter)) << door_->Transcript();
   if (c.whileWaitingForAKey) {
-    ASSERT_TRUE(door_->process().SleepsAgain(3)) << door_->Transcript();
+    ASSERT_TRUE(WaitsForAKey(door_->process())) << door_->Transcript();
   }
   Line().HangUp();
 

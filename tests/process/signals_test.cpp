@@ -76,8 +76,8 @@ TEST_P(HangUpSignalTest, SighupEndsTheRunAsALostCarrier) {
     ASSERT_TRUE(door_->caller().WaitFor(kDatePrompt)) << door_->Transcript();
   }
   // The signal must find the door waiting for the caller's key, past the
-  // prompt's 10 ms drain step.
-  ASSERT_TRUE(door_->process().SleepsAgain(3)) << door_->Transcript();
+  // prompt's drain.
+  ASSERT_TRUE(WaitsForAKey(door_->process())) << door_->Transcript();
   door_->process().Signal(SIGHUP);
 
   EXPECT_TRUE(ExitedWith(door_->Wait(5s), GetParam().status)) << door_->Transcript();

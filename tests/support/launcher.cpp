@@ -255,29 +255,6 @@ void Process::Signal(int signal) {
   if (pid_ > 0 && !status_) ::kill(pid_, signal);
 }
 
-bool Process::SleepsAgain(long times, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  const long start = Sleeps();
-  while (Running()) {
-    if (start >= 0 && Sleeps() >= start + times) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
-long Process::Sleeps() const {
-  std::FILE* status = std::fopen(("/proc/" + std::to_string(pid_) + "/status").c_str(), "r");
-  if (status == nullptr) return -1;
-  long count = -1;
-  char line[256];
-  while (std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &count) == 1) break;
-  }
-  std::fclose(status);
-  return count;
-}
-
 std::optional<double> Process::CpuSecondsSoFar() const {
   std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
   std::uint64_t runNanos = 0;

@@ -2,7 +2,7 @@
 // benchmarks alike: a process of its own in the board's directory, with the
 // environment and descriptors the board hands down and the signals a door
 // may not rely on put back to their defaults. The process is watched from
-// here (its end, the CPU it used, its sleeps) and killed with everything it
+// here (its end, the CPU it used, its memory) and killed with everything it
 // started when the object goes, so a hung door fails its test or its
 // measure instead of hanging the run.
 #pragma once
@@ -80,14 +80,6 @@ class Process {
   // Sends `signal` to the process while it runs.
   void Signal(int signal);
 
-  // Waits until the process has gone to sleep `times` more times from now
-  // (given up the processor of its own accord, as /proc/PID/status counts
-  // it). The door waits in steps of a 10 ms sleep, for the line to drain
-  // after a write and for the caller's key, so a door that has slept twice
-  // more since its prompt arrived has the prompt's drain step behind it and
-  // waits for the key. False at the deadline or when it has ended.
-  bool SleepsAgain(long times, std::chrono::milliseconds timeout = kGuard);
-
   // The CPU time so far (user and system), from the kernel's scheduler
   // statistics; nothing when they cannot be read (the process has gone).
   std::optional<double> CpuSecondsSoFar() const;
@@ -99,8 +91,6 @@ class Process {
 
  private:
   void Start(const Launch& launch);
-  // The count of voluntary context switches, or -1.
-  long Sleeps() const;
 
   pid_t pid_ = -1;
   double startTime_ = 0;
