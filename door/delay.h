@@ -1,5 +1,6 @@
 // The calibrated millisecond delay. Its speed is measured once at start-up
-// against the timer tick; every wait of the FOSSIL operations is made of it.
+// against the timer tick; the pause after the start-up's banner is made of
+// it. (The waits of the FOSSIL operations are event waits of their own.)
 #pragma once
 
 #include <cstdint>

@@ -27,9 +27,9 @@ Door::Door(platform::Machine& m)
       runtime(m.files, m.console, m.process),
       errors(runtime),
       delay(m.timer),
-      keyboard(m.keyboard, m.timer),
-      driver(m.fossil, m.console),
-      fossil(driver, settings, errors, carrier, delay, keyboard, runtime),
+      keyboard(m.keyboard, m.timer, m.events),
+      driver(m.fossil, m.console, m.events),
+      fossil(driver, settings, errors, carrier, driver, keyboard, runtime),
       remote(runtime, fossil, driver, settings, errors, carrier, devices, keyboard),
       colour(runtime, devices, attributes) {}
 

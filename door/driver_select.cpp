@@ -34,6 +34,15 @@ std::uint16_t DriverSelect::Call(FossilFunction function, std::uint8_t argument,
   return 0;
 }
 
+platform::WaitEnd DriverSelect::Wait(const platform::WaitFor& what, std::uint64_t deadline) {
+  if (!boardKeyboard_) return events_.Wait(what, deadline);
+  if (what.outputRoom) return platform::WaitEnd::kReady;
+  if (what.carrier.value_or(false)) return platform::WaitEnd::kCarrier;
+  // Asking the machine about its port would hear of a line this run does
+  // not use: its bytes or its caller's hang-up would end every wait at once.
+  return events_.Wait({.localKey = what.localKey}, deadline);
+}
+
 void DriverSelect::SendUtf8(std::uint16_t port) {
   if (boardKeyboard_) {
     screen_.ShowUtf8();

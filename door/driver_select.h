@@ -9,19 +9,24 @@
 // the local echo, keys from the local keyboard, the time-outs), while no
 // port is opened, nothing is said about a missing carrier, and a board
 // without any driver can still run the door for its sysop.
+//
+// The library's waits go through here too: a wait on the keyboard line
+// waits only for what that line can bring (a local key, its deadline).
 #pragma once
 
 #include <cstdint>
 
 #include "door/platform/console.h"
+#include "door/platform/event_wait.h"
 #include "door/platform/fossil_driver.h"
 
 namespace dovian {
 
-class DriverSelect final : public platform::FossilDriver {
+class DriverSelect final : public platform::FossilDriver, public platform::EventWait {
  public:
-  DriverSelect(platform::FossilDriver& machine, platform::Console& screen)
-      : machine_(machine), screen_(screen) {}
+  DriverSelect(platform::FossilDriver& machine, platform::Console& screen,
+               platform::EventWait& events)
+      : machine_(machine), screen_(screen), events_(events) {}
 
   // From now on every call is answered by the board's own keyboard line.
   void UseBoardKeyboard() { boardKeyboard_ = true; }
@@ -34,9 +39,15 @@ class DriverSelect final : public platform::FossilDriver {
   // which then writes UTF-8.
   void SendUtf8(std::uint16_t port) override;
 
+  std::uint64_t MonotonicMillis() override { return events_.MonotonicMillis(); }
+  // The machine's wait, or on the keyboard line a wait that a port cannot
+  // end: room is always there, a carrier never is, no byte ever comes.
+  platform::WaitEnd Wait(const platform::WaitFor& what, std::uint64_t deadline) override;
+
  private:
   platform::FossilDriver& machine_;
   platform::Console& screen_;
+  platform::EventWait& events_;
   bool boardKeyboard_ = false;
 };
 

@@ -7,12 +7,10 @@ namespace {
 
 using platform::FossilFunction;
 
-// Every wait is made of steps of this many milliseconds.
-constexpr std::uint16_t kStepMillis = 10;
-// Steps per second of TimeoutSecs.
-constexpr std::int32_t kStepsPerSecond = 100;
-// DrainOutput waits at most this many steps, whatever TimeoutSecs says.
-constexpr std::uint32_t kDrainSteps = 30000;
+using platform::WaitEnd;
+using platform::WaitFor;
+
+constexpr std::uint64_t kMillisPerSecond = 1000;
 
 // Flow-control bits for function 0Fh: XON/XOFF both ways and CTS/RTS.
 constexpr std::uint8_t kAllFlowControl = 0xFF;
@@ -36,22 +34,25 @@ constexpr std::array<RateCode, 7> kRateCodes{{
     {3840, 0x20},
 }};
 
-// The number of 10 ms steps a wait of `secs` seconds takes, in the 32-bit
-// count the wait loops compare against.
-std::uint32_t StepLimit(std::int16_t secs) {
-  return static_cast<std::uint32_t>(std::int32_t{secs} * kStepsPerSecond);
+// The deadline of a wait of `secs` seconds that starts `now`; none for 0 or
+// less. (The waits used to count 10 ms steps up to secs * 100 in 32 bits: a
+// count that starts at 1 never comes back to a limit of 0, and a negative
+// limit only after more than a year.)
+std::uint64_t DeadlineAfter(std::uint64_t now, std::int16_t secs) {
+  if (secs <= 0) return platform::kNoDeadline;
+  return now + static_cast<std::uint64_t>(secs) * kMillisPerSecond;
 }
 
 }  // namespace
 
 FossilPort::FossilPort(platform::FossilDriver& driver, DoorSettings& settings, ErrorStatus& errors,
-                       CarrierState& carrier, DelayTimer& delay, LocalKeyboard& keyboard,
+                       CarrierState& carrier, platform::EventWait& events, LocalKeyboard& keyboard,
                        platform::TextRuntime& runtime)
     : driver_(driver),
       settings_(settings),
       errors_(errors),
       carrier_(carrier),
-      delay_(delay),
+      events_(events),
       keyboard_(keyboard),
       runtime_(runtime) {}
 
@@ -120,18 +121,36 @@ void FossilPort::CarrierLost(bool purgeFirst) {
   errors_.Set(ErrCarrierLost);
 }
 
+WaitEnd FossilPort::WaitOnPort(WaitFor what, std::uint64_t deadline) {
+  what.port = settings_.line.port;
+  what.carrier = carrier_.expectedCarrier;
+  what.stuckMillis = kStuckOutputMillis;
+  return events_.Wait(what, deadline);
+}
+
 void FossilPort::SendChar(std::uint8_t c) {
   // A time-out of 0 makes a single attempt. A negative one is treated the
   // same: a sender that waited for ever on a stuck buffer would hang the door.
-  const std::int32_t limit = std::int32_t{settings_.timeoutSecs} * kStepsPerSecond;
-  std::int32_t attempts = 0;
+  const std::uint64_t limit =
+      settings_.timeoutSecs > 0
+          ? static_cast<std::uint64_t>(settings_.timeoutSecs) * kMillisPerSecond
+          : 0;
+  std::uint64_t deadline = platform::kNoDeadline;
   for (;;) {
     if (!settings_.line.ignoreCarrier && !CarrierPresent()) break;
     if (Call(FossilFunction::kTransmitNoWait, c) != 0) break;
-    // The character is dropped; DrainOutput reports the stuck output.
-    if (attempts >= limit) break;
-    delay_.Delay(kStepMillis);
-    ++attempts;
+    // The character is dropped: the caller takes nothing for a while.
+    if (limit == 0) break;
+    if (deadline == platform::kNoDeadline) deadline = events_.MonotonicMillis() + limit;
+    const WaitEnd end = WaitOnPort({.outputRoom = true}, deadline);
+    if (end == WaitEnd::kDeadline) break;
+    if (end == WaitEnd::kStuck) {
+      // The line has taken nothing for the stuck limit: nobody reads it, and
+      // the run must not wait out a time-out for every byte still to come.
+      errors_.Set(ErrOutputTimeout);
+      break;
+    }
+    // Room, or the carrier: the loop looks again.
   }
 
   if (CarrierChanged()) {
@@ -151,27 +170,31 @@ void FossilPort::SendText(std::string_view text) {
 }
 
 std::uint8_t FossilPort::ReceiveChar() {
-  // The count wraps like the 32-bit count it stands for: a time-out of 0 (or
-  // a negative one) never comes round again in practice, so it never expires.
-  const std::uint32_t limit = StepLimit(settings_.timeoutSecs);
-  std::uint32_t count = 0;
+  // Local keys end the wait with the local keyboard on, or when the door
+  // runs on the local screen for want of a carrier at opening.
+  const bool keysEnd = settings_.line.localKeyboard || !carrier_.expectedCarrier;
+  const std::uint64_t deadline = DeadlineAfter(events_.MonotonicMillis(), settings_.timeoutSecs);
+  bool expired = false;
   for (;;) {
     if (CarrierChanged()) {
       CarrierLost(false);
       return 0;
     }
-    ++count;
-    delay_.Delay(kStepMillis);
     if (InputReady()) break;
-    if (keyboard_.KeyPressed() && (settings_.line.localKeyboard || !carrier_.expectedCarrier))
-      break;
-    if (count == limit) break;
-  }
-
-  // Whatever arrived during the last step stays in the driver for next time.
-  if (count == limit) {
-    errors_.Set(ErrInputTimeout);
-    return platform::kCr;
+    if (keysEnd && keyboard_.KeyPressed()) break;
+    // A byte that came by the deadline was taken above.
+    if (expired) {
+      errors_.Set(ErrInputTimeout);
+      return platform::kCr;
+    }
+    const WaitEnd end = WaitOnPort({.input = true, .localKey = keysEnd}, deadline);
+    if (end == WaitEnd::kStuck) {
+      // Output held since before the wait has not moved for the stuck
+      // limit: the caller reads nothing, and the read fails with it.
+      errors_.Set(ErrOutputTimeout);
+      return 0;
+    }
+    expired = end == WaitEnd::kDeadline;
   }
 
   std::uint8_t c = 0;
@@ -191,17 +214,10 @@ std::uint8_t FossilPort::ReceiveChar() {
 }
 
 void FossilPort::DrainOutput() {
-  std::uint32_t steps = 0;
-  for (;;) {
-    delay_.Delay(kStepMillis);
-    ++steps;
-    if (CarrierChanged()) {
-      CarrierLost(true);
-      return;
-    }
-    if (steps == kDrainSteps || OutputEmpty()) break;
-  }
-  if (!OutputEmpty()) errors_.Set(ErrOutputTimeout);
+  // The carrier as the last wait or push found it: no system call, so a
+  // page of writes costs none. A hang-up during a page is seen at the next
+  // write that finds it so, or at the next wait.
+  if (CarrierChanged()) CarrierLost(true);
 }
 
 void FossilPort::PurgeOutput() {

@@ -12,10 +12,12 @@ std::uint8_t LocalKeyboard::ReadKey() {
   if (const std::uint8_t pending = std::exchange(pendingScanCode_, std::uint8_t{0}); pending != 0) {
     return pending;
   }
-  // The idle call comes first, so that every wait gives time away at least once.
-  do {
-    timer_.Idle();
-  } while (!keyboard_.KeyWaiting());
+  // The idle call comes first, so that every wait gives time away at least
+  // once; then the machine wakes the door only when a key has come.
+  timer_.Idle();
+  while (!keyboard_.KeyWaiting()) {
+    events_.Wait({.localKey = true}, platform::kNoDeadline);
+  }
   const platform::KeyStroke key = keyboard_.TakeKey();
   if (key.character != 0) return key.character;
   pendingScanCode_ = key.scanCode;

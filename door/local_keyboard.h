@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "door/platform/event_wait.h"
 #include "door/platform/keyboard.h"
 #include "door/platform/timer.h"
 
@@ -11,13 +12,14 @@ namespace dovian {
 
 class LocalKeyboard {
  public:
-  LocalKeyboard(platform::Keyboard& keyboard, platform::Timer& timer)
-      : keyboard_(keyboard), timer_(timer) {}
+  LocalKeyboard(platform::Keyboard& keyboard, platform::Timer& timer, platform::EventWait& events)
+      : keyboard_(keyboard), timer_(timer), events_(events) {}
 
   // True when ReadKey would return without waiting. Never takes a key.
   bool KeyPressed();
-  // The next key, waiting for it (with the idle call) if need be. An
-  // extended key gives 0 and then its scan code; Ctrl-Break gives 3.
+  // The next key, waiting for it if need be: the idle call first, then one
+  // wait for a key. An extended key gives 0 and then its scan code;
+  // Ctrl-Break gives 3.
   std::uint8_t ReadKey();
 
   std::uint8_t PendingScanCode() const { return pendingScanCode_; }
@@ -25,6 +27,7 @@ class LocalKeyboard {
  private:
   platform::Keyboard& keyboard_;
   platform::Timer& timer_;
+  platform::EventWait& events_;
   std::uint8_t pendingScanCode_ = 0;
 };
 

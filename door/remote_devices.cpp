@@ -152,6 +152,8 @@ std::uint16_t RemoteDevices::RemoteWrite(TextDevice& device) {
   port_.SendText(std::string_view(reinterpret_cast<const char*>(device.buffer.data()), length));
   // The buffered text is used up whether it went out or not.
   device.bufferPos = 0;
+  // Never waits: the bytes leave at the next wait, so a page of statements
+  // costs a few system calls, not a few hundred.
   port_.DrainOutput();
   RestoreSelection();
   return AsIoResult(errors_.TakeError());

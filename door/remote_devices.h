@@ -1,7 +1,9 @@
 // Standard input and output bound to the caller's line: the remote input
 // device (a small line editor, or one key at a time) and the remote output
-// device (sent and drained after every statement), each with its own copy of
-// the line settings; and the way back to the console when no driver answers.
+// device (handed to the driver and drained after every statement, which
+// counts the bytes as sent: they reach the caller when the door next waits),
+// each with its own copy of the line settings; and the way back to the
+// console when no driver answers.
 #pragma once
 
 #include <cstdint>

@@ -45,12 +45,14 @@ enum class WaitEnd : std::uint8_t {
 class EventWait {
  public:
   virtual ~EventWait() = default;
-  // Milliseconds since a moment fixed for the run; never goes back and
-  // does not follow changes of the wall clock.
+  // Milliseconds since a moment fixed for the run, rounded up, so that a
+  // deadline of now + n milliseconds never comes before n have passed;
+  // never goes back and does not follow changes of the wall clock.
   virtual std::uint64_t MonotonicMillis() = 0;
-  // Waits as above until MonotonicMillis() reaches `deadline` at the latest
-  // (kNoDeadline: no limit). Returns at once when what it waits for is
-  // already there, or when the deadline has passed.
+  // Waits as above, until the clock reaches `deadline` at the latest
+  // (kNoDeadline: no limit); kDeadline says it has, and only then. Returns
+  // at once when what it waits for is already there, or when the deadline
+  // has passed.
   virtual WaitEnd Wait(const WaitFor& what, std::uint64_t deadline) = 0;
 };
 

@@ -4,7 +4,9 @@
 
 #include "tests/sim/sim_clock.h"
 #include "tests/sim/sim_console.h"
+#include "tests/sim/sim_event_wait.h"
 #include "tests/sim/sim_fossil.h"
+#include "tests/sim/sim_keyboard.h"
 
 namespace dovian {
 namespace {
@@ -16,7 +18,9 @@ class DriverSelectTest : public ::testing::Test {
   sim::SimClock clock;
   sim::SimFossil machine{clock};
   sim::SimConsole console;
-  DriverSelect driver{machine, console};
+  sim::SimKeyboard keys{clock};
+  sim::SimEventWait events{clock, machine, keys};
+  DriverSelect driver{machine, console, events};
 };
 
 TEST_F(DriverSelectTest, TheMachinesDriverAnswersUntilTheBoardsKeyboardIsChosen) {
@@ -56,6 +60,24 @@ TEST_F(DriverSelectTest, TheBoardsKeyboardIsALineWithoutCarrierOrInput) {
   EXPECT_TRUE(machine.Calls().empty());
   // Only the local screen write shows, byte for byte.
   EXPECT_EQ(console.OutputText(), "A\xBA");
+}
+
+// A wait on the keyboard line hears nothing of the machine's port: not its
+// caller's bytes nor its hang-up, which would end every wait at once.
+TEST_F(DriverSelectTest, AWaitOnTheBoardsKeyboardEndsOnlyAtAKeyOrItsDeadline) {
+  using namespace std::chrono_literals;
+  machine.Port(0).SetCarrier(true);
+  machine.Port(0).CallerSends("x");
+  machine.Port(0).SetCarrierAt(1s, false);
+  driver.UseBoardKeyboard();
+  EXPECT_EQ(driver.Wait({.input = true, .carrier = false}, 3000), platform::WaitEnd::kDeadline);
+  EXPECT_EQ(clock.Elapsed(), 3s);
+  keys.Type("k", 4s);
+  EXPECT_EQ(driver.Wait({.input = true, .localKey = true, .carrier = false}, 9000),
+            platform::WaitEnd::kReady);
+  EXPECT_EQ(clock.Elapsed(), 4s);
+  EXPECT_EQ(driver.Wait({.outputRoom = true}, platform::kNoDeadline), platform::WaitEnd::kReady);
+  EXPECT_TRUE(machine.Calls().empty());
 }
 
 }  // namespace

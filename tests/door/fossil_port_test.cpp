@@ -242,29 +242,39 @@ TEST_F(FossilPortTest, SendTextStopsAtAnErrorBeforeOrDuringTheText) {
 
 // --- Receiving -------------------------------------------------------------------
 
-TEST_F(FossilPortTest, ReceivingLooksAfterOneStepAndTimesOutWithCr) {
+TEST_F(FossilPortTest, ReceivingTakesAWaitingByteAtOnceAndTimesOutWithCrAtItsDeadline) {
   Open(true);
   door.settings.timeoutSecs = 2;
   line.CallerSends("x");
   sim::Nanos start = m.clock.Elapsed();
   EXPECT_EQ(port.ReceiveChar(), 'x');
-  EXPECT_EQ(Since(start), 10ms);
+  EXPECT_EQ(Since(start), 0ms);
+  EXPECT_EQ(m.events.Waits(), 0u);
   EXPECT_EQ(door.errors.Value(), 0);
 
   start = m.clock.Elapsed();
   EXPECT_EQ(port.ReceiveChar(), '\r');
-  EXPECT_EQ(Since(start), 2s);
+  // At the deadline, within the clock's millisecond.
+  EXPECT_GE(Since(start), 2s);
+  EXPECT_LT(Since(start), 2s + 1ms);
+  EXPECT_EQ(m.events.Waits(), 1u) << "one wait to the deadline, not a chain of steps";
   EXPECT_EQ(door.errors.Value(), ErrInputTimeout);
 }
 
-TEST_F(FossilPortTest, ACharacterArrivingInTheLastStepStaysForTheNextCall) {
+// The time-out runs from the start of each call: a byte that comes before
+// it is taken, however late; one after it stays for the next call.
+TEST_F(FossilPortTest, AByteBeforeTheDeadlineIsTakenAndOneAfterItWaitsForTheNextCall) {
   Open(true);
   door.settings.timeoutSecs = 1;
-  line.CallerSends("y", m.clock.Elapsed() + 995ms);
+  line.CallerSends("y", m.clock.Elapsed() + 999ms);
+  EXPECT_EQ(port.ReceiveChar(), 'y');
+  EXPECT_EQ(door.errors.TakeError(), 0);
+
+  line.CallerSends("z", m.clock.Elapsed() + 1001ms);
   EXPECT_EQ(port.ReceiveChar(), '\r');
   EXPECT_EQ(door.errors.TakeError(), ErrInputTimeout);
-  EXPECT_EQ(line.InputWaiting(), 1u);
-  EXPECT_EQ(port.ReceiveChar(), 'y');
+  EXPECT_EQ(line.CallerBytesLeft(), 1u);
+  EXPECT_EQ(port.ReceiveChar(), 'z');
 }
 
 TEST_F(FossilPortTest, TimeoutZeroNeverExpiresWhileReceiving) {
@@ -307,14 +317,14 @@ TEST(ReceiveCharTest, LocalKeysCountOnlyWithTheLocalKeyboardOrWithoutACarrierAtO
     sim::Nanos took;
   };
   const Case cases[] = {
-      {"carrier, keyboard off: the line's byte", true, 0, 0, true, 'l', 0, 1, 10ms},
-      {"carrier, keyboard on: the key wins", true, 1, 0, true, 'k', 0, 0, 10ms},
+      {"carrier, keyboard off: the line's byte", true, 0, 0, true, 'l', 0, 1, 0ms},
+      {"carrier, keyboard on: the key wins", true, 1, 0, true, 'k', 0, 0, 0ms},
       {"carrier, keyboard off, only a key: time-out", true, 0, 0, false, '\r', ErrInputTimeout, 1,
        1s},
-      {"no carrier: the key", false, 0, 0, false, 'k', 0, 0, 10ms},
+      {"no carrier: the key", false, 0, 0, false, 'k', 0, 0, 0ms},
       {"no carrier, ignore carrier: CR at once, key stays", false, 0, 1, false, '\r',
-       ErrInputTimeout, 1, 10ms},
-      {"no carrier, ignore carrier, keyboard on: the key", false, 1, 1, false, 'k', 0, 0, 10ms},
+       ErrInputTimeout, 1, 0ms},
+      {"no carrier, ignore carrier, keyboard on: the key", false, 1, 1, false, 'k', 0, 0, 0ms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -329,9 +339,10 @@ TEST(ReceiveCharTest, LocalKeysCountOnlyWithTheLocalKeyboardOrWithoutACarrierAtO
     EXPECT_EQ(rig.port.ReceiveChar(), c.result);
     EXPECT_EQ(rig.door.errors.Value(), c.code);
     EXPECT_EQ(rig.m.keyboard.KeysLeft(), c.keysLeft);
-    // Reading a local key gives the idle call its moment too.
+    // Reading a local key gives the idle call its moment (a millisecond of
+    // the simulated machine) too.
     EXPECT_GE(rig.Since(start), c.took);
-    EXPECT_LT(rig.Since(start), c.took + 10ms);
+    EXPECT_LE(rig.Since(start), c.took + 1ms);
   }
 }
 
@@ -353,39 +364,72 @@ TEST_F(FossilPortTest, ALostCarrierWhileReceivingGivesZeroOrEndsTheProgram) {
 
 // --- Draining --------------------------------------------------------------------
 
-TEST_F(FossilPortTest, DrainingWaitsForTheBufferAndCostsAtLeastOneStep) {
+// A drain ends every write: what the driver has taken counts as sent and
+// leaves when the door next waits, so a page of writes costs no waiting.
+TEST_F(FossilPortTest, DrainingCountsTheQueuedBytesAsSentWithoutWaiting) {
   Open(true);
-  sim::Nanos start = m.clock.Elapsed();
-  port.DrainOutput();
-  EXPECT_EQ(Since(start), 10ms);
-
   line.SetOutputBuffer(0, 100);
   port.SendText(std::string(50, 'x'));
-  start = m.clock.Elapsed();
+  const sim::Nanos start = m.clock.Elapsed();
+  const int looks = m.fossil.CountCalls(F::kStatus);
   port.DrainOutput();
-  EXPECT_EQ(line.OutputQueued(), 0u);
-  EXPECT_GE(Since(start), 500ms);
-  EXPECT_LE(Since(start), 520ms);
+  EXPECT_EQ(Since(start), 0ms);
+  EXPECT_EQ(m.events.Waits(), 0u);
+  EXPECT_EQ(m.fossil.CountCalls(F::kStatus), looks + 1) << "one look at the carrier, no more";
+  EXPECT_EQ(line.OutputQueued(), 50u) << "the bytes are still on their way";
   EXPECT_EQ(door.errors.Value(), 0);
 }
 
-TEST_F(FossilPortTest, DrainingGivesUpAfterThreeHundredSecondsWhateverTheTimeout) {
-  Open(true);
-  door.settings.timeoutSecs = 1;
-  line.SetOutputBuffer(0, 1);
-  port.SendText(std::string(400, 'x'));
-  const sim::Nanos start = m.clock.Elapsed();
-  port.DrainOutput();
-  EXPECT_EQ(Since(start), 300s);
-  EXPECT_EQ(door.errors.Value(), ErrOutputTimeout);
+// A caller who reads nothing: once the line has taken nothing of the held
+// output for 300 seconds, the send or the read that waits fails with 195,
+// whatever TimeoutSecs says, and counting from the last byte taken.
+TEST(StuckOutputTest, OutputTheLineTakesNothingOfForThreeHundredSecondsFailsWith195) {
+  enum class Op { kSendText, kReceive, kSendOne };
+  struct Case {
+    const char* what;
+    Op op;
+    std::int16_t timeoutSecs;
+    sim::Nanos ends;
+  };
+  const Case cases[] = {
+      {"each byte waits its 1 s time-out, then the stuck limit", Op::kSendText, 1, 300s},
+      {"a send waiting longer than the limit", Op::kSendOne, 600, 300s},
+      {"a read without time-out", Op::kReceive, 0, 300s},
+      {"a read whose time-out comes first", Op::kReceive, 120, 120s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.Open(true);
+    rig.door.settings.timeoutSecs = c.timeoutSecs;
+    rig.line.SetOutputBuffer(10, 1);
+    rig.line.StopReading();
+    rig.port.SendText(std::string(10, 'x'));
+    const sim::Nanos start = rig.m.clock.Elapsed();
+    switch (c.op) {
+      case Op::kSendText:
+        rig.port.SendText(std::string(400, 'y'));
+        break;
+      case Op::kSendOne:
+        rig.port.SendChar('y');
+        break;
+      case Op::kReceive:
+        rig.port.ReceiveChar();
+        break;
+    }
+    EXPECT_GE(rig.Since(start), c.ends);
+    EXPECT_LT(rig.Since(start), c.ends + 1ms);
+    EXPECT_EQ(rig.door.errors.Value(), c.ends == 300s ? ErrOutputTimeout : ErrInputTimeout);
+    EXPECT_EQ(rig.line.LineText(), std::string(10, 'x'));
+  }
 }
 
-TEST_F(FossilPortTest, ALostCarrierWhileDrainingPurgesTheOutputBeforeEndingTheProgram) {
+TEST_F(FossilPortTest, ALostCarrierSeenByADrainPurgesTheOutputBeforeEndingTheProgram) {
   Open(true);
   door.settings.line.carrierExitCode = 8;
   line.SetOutputBuffer(0, 1);
   port.SendText("abcdef");
-  line.SetCarrierAt(m.clock.Elapsed() + 1s, false);
+  line.SetCarrier(false);
   const sim::RunResult result = sim::CatchExit([&] { port.DrainOutput(); });
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 8);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tests/sim/sim_clock.h"
+#include "tests/sim/sim_event_wait.h"
+#include "tests/sim/sim_fossil.h"
 #include "tests/sim/sim_keyboard.h"
 #include "tests/sim/sim_timer.h"
 
@@ -21,7 +23,9 @@ class LocalKeyboardTest : public ::testing::Test {
   sim::SimClock clock;
   sim::SimTimer timer{clock};
   sim::SimKeyboard keys{clock};
-  LocalKeyboard keyboard{keys, timer};
+  sim::SimFossil fossil{clock};
+  sim::SimEventWait events{clock, fossil, keys};
+  LocalKeyboard keyboard{keys, timer, events};
 };
 
 TEST_F(LocalKeyboardTest, EachKeyReadsAsItsCharacterOrAsZeroAndItsScanCode) {
@@ -82,17 +86,21 @@ TEST_F(LocalKeyboardTest, KeyPressedNeverTakesAKey) {
   EXPECT_FALSE(keyboard.KeyPressed());
 }
 
-TEST_F(LocalKeyboardTest, ReadKeyGivesTimeAwayWhileItWaits) {
+// The idle call still comes first, once; then the read sleeps until the
+// key comes instead of asking again and again.
+TEST_F(LocalKeyboardTest, ReadKeyGivesTimeAwayOnceAndWakesWhenTheKeyComes) {
   // Even a key that is already waiting is read after one idle call.
   keys.Type("a");
   EXPECT_EQ(keyboard.ReadKey(), 'a');
   EXPECT_EQ(timer.IdleCalls(), 1u);
+  EXPECT_EQ(events.Waits(), 0u);
 
   keys.Type("z", 50ms);
   EXPECT_FALSE(keyboard.KeyPressed());
   EXPECT_EQ(keyboard.ReadKey(), 'z');
-  EXPECT_GE(clock.Elapsed(), 50ms);
-  EXPECT_GE(timer.IdleCalls(), 1u + 49u);
+  EXPECT_EQ(clock.Elapsed(), 50ms);
+  EXPECT_EQ(timer.IdleCalls(), 2u);
+  EXPECT_EQ(events.Waits(), 1u);
 }
 
 }  // namespace

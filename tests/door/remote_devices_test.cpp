@@ -283,29 +283,38 @@ TEST_F(RemoteDevicesTest, ReadKeyAnyInTheLocalModeReadsTheKeyboardExtendedKeysIn
 
 // --- Writing -----------------------------------------------------------------------
 
-TEST_F(RemoteDevicesTest, EveryWriteIsSentAndDrainedBeforeItReturns) {
+// A write hands its bytes to the driver and returns: they count as sent,
+// and leave while the door next waits.
+TEST_F(RemoteDevicesTest, AWriteHandsItsBytesToTheDriverAndReturnsWithoutWaiting) {
   Open();
   line.SetOutputBuffer(0, 100);
+  const sim::Nanos start = m.clock.Elapsed();
   Write("hello");
   EXPECT_EQ(Result(), 0);
   EXPECT_EQ(line.LineText(), "hello");
-  EXPECT_EQ(line.OutputQueued(), 0u);
+  EXPECT_EQ(m.clock.Elapsed(), start);
+  EXPECT_EQ(m.events.Waits(), 0u);
 }
 
-TEST_F(RemoteDevicesTest, ALongWriteGoesOutInPiecesOf128EachDrainedFirst) {
+// A write longer than the device's buffer goes out in pieces of 128, and a
+// driver buffer smaller than the write only makes it wait for room: every
+// byte arrives, in order, as soon as there is room for it.
+TEST_F(RemoteDevicesTest, ALongWriteLosesNothingToADriverBufferSmallerThanIt) {
   Open();
-  line.SetOutputBuffer(0, 1000);
+  line.SetOutputBuffer(200, 1000);
   const sim::Nanos start = m.clock.Elapsed();
   Write(std::string(300, 'x'));
   EXPECT_EQ(Result(), 0);
   EXPECT_EQ(line.LineText(), std::string(300, 'x'));
 
-  const std::vector<sim::FossilCall> sent = m.fossil.CallsOf(F::kTransmitNoWait);
-  ASSERT_EQ(sent.size(), 300u);
-  EXPECT_EQ(sent[127].at, start);
-  EXPECT_GE(sent[128].at, start + 128ms);
-  EXPECT_EQ(sent[255].at, sent[128].at);
-  EXPECT_GE(sent[256].at, sent[128].at + 128ms);
+  std::vector<sim::Nanos> taken;
+  for (const sim::FossilCall& call : m.fossil.CallsOf(F::kTransmitNoWait)) {
+    if (call.result != 0) taken.push_back(call.at);
+  }
+  ASSERT_EQ(taken.size(), 300u);
+  EXPECT_EQ(taken[199], start);
+  EXPECT_EQ(taken[200], start + 1ms) << "the first byte over waits for one byte of room";
+  EXPECT_EQ(taken[299], start + 100ms);
 }
 
 TEST_F(RemoteDevicesTest, AnEarlierErrorMakesAWriteSendNothingAndFailWithIt) {

@@ -12,16 +12,20 @@ namespace {
 // The sysop's test at the board's own keyboard: no caller, no carrier, the
 // door runs on the local screen and keyboard. The sysop answers the date
 // prompt at 10 s, the three "More" prompts at 20, 30 and 40 s and "Press
-// Enter" at 50 s. A page takes the door a few seconds (every statement
-// waits a step for the output to drain), so a second before each key the
-// door is waiting for it, and just after each key it is writing.
+// Enter" at 50 s, so a second before each key the door is waiting for it.
+// A carrier that comes while a page is being written is scripted at a
+// byte of the page on the local screen instead: the page takes no time.
 constexpr auto kKeyEvery = 10s;
+
+// An entry in the middle of each of the three pages.
+constexpr std::string_view kOnPage[] = {"NEW5.ZIP", "NEW25.ZIP", "NEW45.ZIP"};
 
 struct CarrierCase {
   const char* name;
-  std::chrono::milliseconds at;
+  std::chrono::milliseconds at;  // when the carrier comes, unless `shown` is set
   int status;
   std::size_t logLines;
+  std::string_view shown = {};  // the carrier comes once this is on the screen
 };
 
 class CarrierAppears : public ::testing::TestWithParam<CarrierCase> {
@@ -35,13 +39,23 @@ class CarrierAppears : public ::testing::TestWithParam<CarrierCase> {
 };
 
 // The schedule means what the cases say: in the clean local run nothing is
-// written to the local screen in the second before each key.
+// written to the local screen in the second before each key, and each
+// page's chosen entry lies between the key that asked for the page and
+// the page's "More".
 TEST_F(CarrierAppears, TheLocalRunWaitsForEveryKeyItIsGiven) {
   FaultBoard board;
   Script(board);
   const sim::RunResult r = board.Run();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(board.NewLogLines(), kFullLog);
+  const std::string screen = board.Line().LocalScreenText();
+  std::size_t pageStart = screen.find(kDatePrompt);
+  for (const std::string_view entry : kOnPage) {
+    const std::size_t at = screen.find(entry, pageStart);
+    const std::size_t more = screen.find(kMorePrompt, pageStart);
+    EXPECT_LT(at, more) << entry << " is not on its page";
+    pageStart = more + kMorePrompt.size();
+  }
   for (int key = 1; key <= kPages + 2; ++key) {
     const sim::Nanos keyAt = kKeyEvery * key;
     for (const sim::FossilCall& call : board.m.fossil.CallsOf(sim::FossilFunction::kLocalWrite)) {
@@ -60,7 +74,11 @@ TEST_P(CarrierAppears, ACarrierThatAppearsDuringALocalRunEndsItWith192OrAtAMoreW
   const CarrierCase& c = GetParam();
   FaultBoard board;
   Script(board);
-  board.Line().SetCarrierAt(c.at, true);
+  if (c.shown.empty()) {
+    board.Line().SetCarrierAt(c.at, true);
+  } else {
+    board.Line().SetCarrierWhenShown(c.shown, true);
+  }
 
   const sim::RunResult r = board.Run();
 
@@ -76,11 +94,11 @@ TEST_P(CarrierAppears, ACarrierThatAppearsDuringALocalRunEndsItWith192OrAtAMoreW
 INSTANTIATE_TEST_SUITE_P(
     AtEveryWait, CarrierAppears,
     ::testing::Values(CarrierCase{"AtTheDatePrompt", 9s, 192, 1},
-                      CarrierCase{"WhileTheFirstPageIsWritten", 10050ms, 192, 1},
+                      CarrierCase{"WhileTheFirstPageIsWritten", 0ms, 192, 1, kOnPage[0]},
                       CarrierCase{"AtTheFirstMore", 19s, 8, 1},
-                      CarrierCase{"WhileTheSecondPageIsWritten", 20050ms, 192, 1},
+                      CarrierCase{"WhileTheSecondPageIsWritten", 0ms, 192, 1, kOnPage[1]},
                       CarrierCase{"AtTheSecondMore", 29s, 8, 1},
-                      CarrierCase{"WhileTheThirdPageIsWritten", 30050ms, 192, 1},
+                      CarrierCase{"WhileTheThirdPageIsWritten", 0ms, 192, 1, kOnPage[2]},
                       CarrierCase{"AtTheLastMore", 39s, 8, 1},
                       CarrierCase{"AtPressEnter", 49s, 192, 2},
                       CarrierCase{"AfterTheRun", 60s, 0, 3}),

@@ -9,6 +9,8 @@
 namespace tembrel::hardening {
 namespace {
 
+using namespace std::chrono_literals;
+
 // A caller who sends far more than the door asks for. The door takes what
 // it needs at its prompts and nothing else, so a flood neither derails the
 // run nor keeps it from its time-outs once the flood stops. (The real
@@ -39,9 +41,9 @@ struct FloodCase {
 
 class FloodAtAPrompt : public ::testing::TestWithParam<FloodCase> {};
 
-// Garbage at a prompt is read (100 characters a second, the receive
-// loop's pace) and refused, and once it stops the prompt's time-out runs
-// as for a caller who never sent anything.
+// Garbage at a prompt is read as it comes and refused, and once it stops
+// the prompt's time-out runs as for a caller who never sent anything: the
+// run ends one time-out after the last byte read, not before and no later.
 TEST_P(FloodAtAPrompt, GarbageAtAPromptIsReadAndRefusedAndTheTimeOutStillEndsTheRun) {
   const FloodCase& c = GetParam();
   constexpr std::size_t kFlood = 3000;
@@ -56,10 +58,13 @@ TEST_P(FloodAtAPrompt, GarbageAtAPromptIsReadAndRefusedAndTheTimeOutStillEndsThe
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(board.NewLogLines(), FirstLines(1));
   EXPECT_EQ(board.Line().CallerBytesLeft(), 0u);
-  // Reading the flood takes its own time; then one time-out, and no more.
-  const auto reading = std::chrono::milliseconds(10) * kFlood;
-  EXPECT_GE(board.m.clock.Elapsed(), reading + kTimeout);
-  EXPECT_LE(board.m.clock.Elapsed(), reading + kRunBound);
+  const std::vector<sim::FossilCall> reads =
+      board.m.fossil.CallsOf(sim::FossilFunction::kReceiveWait);
+  ASSERT_FALSE(reads.empty());
+  const sim::Nanos afterTheLast = board.m.clock.Elapsed() - reads.back().at;
+  EXPECT_GE(afterTheLast, kTimeout);
+  EXPECT_LT(afterTheLast, kTimeout + 1ms) << "the time-out, within the clock's millisecond";
+  board.ExpectWithinBound();
   board.ExpectBoardUntouched();
 }
 

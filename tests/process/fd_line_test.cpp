@@ -111,7 +111,9 @@ TEST_F(FdLineTest, AnsweringYesThenNoAtTheMorePromptEndsTheSearchWithTwo) {
 // A caller who hangs up: the door notices within a few seconds wherever it
 // is, ends with the program's status for a lost carrier (8 at the "More"
 // prompt, where the pager takes the failed key itself; elsewhere the failed
-// write or read, 192), and leaves only whole lines in the log.
+// write or read, 192), and leaves only whole lines in the log. The door's
+// writes go out when it next waits, so a caller who hangs up in the middle
+// of a page that the line holds whole is seen at the page's "More".
 struct HangUpCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> answers;  // wait for, then type
@@ -156,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HangUpCase{"AtTheDatePrompt", {}, kDatePrompt, true, 192, {kStarted}},
         HangUpCase{
-            "InTheMiddleOfTheListing", {{kDatePrompt, "\r"}}, "FILE5.ZIP", false, 192, {kStarted}},
+            "InTheMiddleOfTheListing", {{kDatePrompt, "\r"}}, "FILE5.ZIP", false, 8, {kStarted}},
         HangUpCase{"AtTheMorePrompt",
                    {{kDatePrompt, "\r"}},
                    MorePromptAfter(kEntriesOnFirstPage),

@@ -84,6 +84,8 @@ TEST_F(LocalLineTest, InputThatEndsAfterTheLastKeyNeededIsEnough) {
   Answer(kDatePrompt, "\r");
   door_->keyboard().HangUp();
   EXPECT_TRUE(ExitedWith(door_->Wait(), 0)) << door_->Transcript();
+  // The last writes leave at the door's end: read up to them first.
+  EXPECT_TRUE(door_->screen().WaitFor(FilesFound(2), 1s)) << door_->Transcript();
   EXPECT_TRUE(InOrder(door_->screen().Received(), {"End list.", FilesFound(2)}));
 }
 

@@ -122,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(DatePrompt, HangUpAtOnceTest,
                          [](const testing::TestParamInfo<AtOnceCase>& p) {
                            return std::string(p.param.name);
                          });
-// A door that drains its output in steps may still be in the prompt's
-// drain when the hang-up comes, and end with 192 there.
-INSTANTIATE_TEST_SUITE_P(DISABLED_MorePrompt, HangUpAtOnceTest,
+// The prompt goes out as the door begins to wait for the key, so the
+// hang-up finds it waiting there.
+INSTANTIATE_TEST_SUITE_P(MorePrompt, HangUpAtOnceTest,
                          testing::Values(AtOnceCase{"AtTheMorePrompt", true, 8}),
                          [](const testing::TestParamInfo<AtOnceCase>& p) {
                            return std::string(p.param.name);
@@ -151,7 +151,7 @@ TEST_F(WaitsEndTest, ACallerWhoTypesNothingIsGivenUpWith193AfterTwoMinutes) {
 // line holds no more, and 300 seconds after the line took its last byte
 // the run ends with 195 (each echoed key once waited out its own send limit
 // and was dropped, and the door ran for hours).
-TEST_F(WaitsEndTest, DISABLED_AFloodingCallerWhoReadsNothingIsGivenUpWith195) {
+TEST_F(WaitsEndTest, AFloodingCallerWhoReadsNothingIsGivenUpWith195) {
   DoorOptions options;
   options.lineBufferBytes = 4096;
   options.clockSpeed = kSpeed;

@@ -11,7 +11,7 @@ using dovian::platform::WaitFor;
 
 std::uint64_t SimEventWait::MonotonicMillis() {
   return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Elapsed()).count());
+      std::chrono::ceil<std::chrono::milliseconds>(clock_.Elapsed()).count());
 }
 
 WaitEnd SimEventWait::Wait(const WaitFor& what, std::uint64_t deadline) {

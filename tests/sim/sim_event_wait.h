@@ -20,7 +20,7 @@ class SimEventWait final : public dovian::platform::EventWait {
   SimEventWait(SimClock& clock, SimFossil& fossil, SimKeyboard& keyboard)
       : clock_(clock), fossil_(fossil), keyboard_(keyboard) {}
 
-  // Whole virtual milliseconds since the machine was made.
+  // Virtual milliseconds since the machine was made, rounded up.
   std::uint64_t MonotonicMillis() override;
   dovian::platform::WaitEnd Wait(const dovian::platform::WaitFor& what,
                                  std::uint64_t deadline) override;

@@ -226,6 +226,12 @@ std::uint16_t SimPort::Call(FossilFunction function, std::uint8_t argument, std:
       return 0;
     case FossilFunction::kLocalWrite:
       local_.push_back(argument);
+      if (carrierWhenShown_ && local_.size() >= carrierWhenShown_->first.size() &&
+          std::equal(carrierWhenShown_->first.rbegin(), carrierWhenShown_->first.rend(),
+                     local_.rbegin())) {
+        carrier_ = carrierWhenShown_->second;
+        carrierWhenShown_.reset();
+      }
       return 0;
   }
   return 0;  // a function the library never calls

@@ -30,6 +30,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "door/platform/cp437.h"
@@ -63,6 +64,12 @@ class SimPort {
   // The carrier drops once the driver has taken `count` more bytes to send
   // (the door's bytes, however many a UTF-8 line makes of them).
   void DropCarrierAfterBytes(std::uint64_t count) { dropAfter_ = count; }
+  // The carrier becomes `present` the moment the local screen (13h) has
+  // shown `text`: a change in the middle of a page, wherever the page's
+  // writes fall in time.
+  void SetCarrierWhenShown(std::string_view text, bool present) {
+    carrierWhenShown_ = {std::string(text), present};
+  }
   // The caller's bytes arrive in the input buffer at virtual time `at`.
   void CallerSends(std::string_view bytes, Nanos at = Nanos{0});
   void CallerSends(std::span<const std::uint8_t> bytes, Nanos at = Nanos{0});
@@ -176,6 +183,7 @@ class SimPort {
   bool initialised_ = false;
   bool utf8_ = false;
   std::optional<std::uint64_t> dropAfter_;
+  std::optional<std::pair<std::string, bool>> carrierWhenShown_;
   std::vector<CarrierChange> carrierChanges_;  // in time order
   std::deque<Arrival> arriving_;               // in time order
   std::deque<std::uint8_t> input_;

@@ -32,6 +32,11 @@ constexpr int kStderr = 2;
 
 // How long the end of the run waits for a stalled screen.
 constexpr std::chrono::milliseconds kScreenFlushLimit{1000};
+// The end of the run hands the caller's line the bytes of the last writes,
+// which count as sent, as long as the line takes them: it gives up once the
+// line has taken nothing for as long as the library lets stuck output
+// stand (a line stuck that long already has, and ends at once).
+constexpr std::chrono::milliseconds kLineFlushLimit{300'000};
 
 // One line on stderr: the sysop's console even when standard output is the
 // caller's line.
@@ -79,7 +84,7 @@ class RealMachine final : public PosixMachine {
                                 .hungUp = [this] { return hangUp_.Signalled(); }})),
         files_(MakePosixFileSystem()),
         process_(MakePosixProcess([this] {
-          fossil_->Push();
+          fossil_->Flush(kLineFlushLimit);
           screen_.Flush(kScreenFlushLimit);
         })),
         standardError_(MakePosixStandardError()),

@@ -1,6 +1,10 @@
 #include "door/platform/posix/lines/fossil_lines.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <utility>
 
 #include "door/platform/posix/lines/descriptor_kind.h"
@@ -216,6 +220,34 @@ void FossilLines::Push() {
 void FossilLines::Watch(std::vector<pollfd>& fds, WaitKind kind) {
   for (const auto& [port, line] : ports_) {
     if (line) line->Watch(fds, kind);
+  }
+}
+
+void FossilLines::Flush(std::chrono::milliseconds stuckLimit) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<pollfd> fds;
+  for (;;) {
+    Push();
+    std::optional<Clock::time_point> giveUp;
+    for (const auto& [port, line] : ports_) {
+      if (!line) continue;
+      if (const auto held = line->HeldSince()) {
+        if (!giveUp || *held + stuckLimit < *giveUp) giveUp = *held + stuckLimit;
+      }
+    }
+    // Nothing held any more (a line that hung up holds nothing).
+    if (!giveUp) return;
+    const Clock::time_point now = Clock::now();
+    if (now >= *giveUp) return;
+    fds.clear();
+    Watch(fds, WaitKind::kSleep);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*giveUp - now).count();
+    const int ready =
+        ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(left, 0x7FFFFFFF)));
+    if (ready < 0 && errno != EINTR) return;
+    for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
+      if (fds[i].revents != 0) Seen(fds[i]);
+    }
   }
 }
 

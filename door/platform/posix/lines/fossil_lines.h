@@ -80,6 +80,11 @@ class FossilLines final : public FossilDriver, public InputWatch {
   void Seen(const pollfd& fd) override;
   std::optional<std::chrono::steady_clock::time_point> WakeAt() override;
 
+  // At the end of the run: hands the lines what they still hold, waiting
+  // while they take it, until every line is empty or hung up, or has taken
+  // nothing for `stuckLimit`.
+  void Flush(std::chrono::milliseconds stuckLimit);
+
   // One port as a wait sees it (event_wait.h): the status the driver would
   // answer, SIGHUP included, and how long its output has stood still. A
   // port where no driver answers has no carrier, no input and room.

@@ -17,7 +17,7 @@ class PosixEventWait final : public EventWait {
       : sources_(std::move(sources)), start_(Clock::now()) {}
 
   std::uint64_t MonotonicMillis() override {
-    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_);
+    const auto since = std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - start_);
     return static_cast<std::uint64_t>(std::max<std::int64_t>(since.count(), 0));
   }
 

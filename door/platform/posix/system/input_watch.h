@@ -1,6 +1,9 @@
-// The door's waits on the real machine: the idle call, the millisecond
-// sleep and the driver's wait for a received byte. Each wait is the step's
-// one poll() over everything that can change while the door waits (the
+// What the door's waits on the real machine look after, and the timer's own
+// short waits: the idle call, the millisecond sleep (the pause after the
+// start-up's banner) and the driver's wait for a received byte. The event
+// waits of the library are event_wait.h. Each wait is one poll() (a wait
+// of a length, or until input, repeats it only for the rest of its time)
+// over everything that can change while the door waits (the
 // caller's lines, the console keyboard, the screen, the board's SIGHUP), so
 // that between two waits nothing needs a system call to be looked at:
 //   - before it waits, every source hands its held output to the kernel

@@ -20,8 +20,8 @@ class PosixTimer final : public Timer {
   void Idle() override { WaitForInput(sources_, kIdleMillis); }
 
   void SleepMillis(std::uint32_t millis) override {
-    // The sleep is the step's one wait: the lines and the screen get what
-    // they hold first, and the poll that sleeps notes a hang-up meanwhile.
+    // The sleep is one wait: the lines and the screen get what they hold
+    // first, and the poll that sleeps notes a hang-up meanwhile.
     SleepWatching(sources_, static_cast<int>(millis));
   }
 
