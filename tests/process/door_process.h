@@ -365,6 +365,10 @@ struct DoorOptions {
   std::optional<std::string> fossil{};
   // A connected socket whose other end the door gets as descriptor 3.
   bool callerOnDescriptor3 = false;
+  // The door's descriptors among 0, 1 and 2 that are the caller's socket
+  // too, as inetd hands it down on all three; the test's pipes stay off
+  // them. The socket is made even without callerOnDescriptor3.
+  std::vector<int> callerAlsoOn{};
   // The caller on descriptor 3 hangs up before the door starts.
   bool callerGoneBeforeStart = false;
   // The socket buffers of the caller's line, each way (0: the system's):
@@ -444,34 +448,12 @@ class DoorRun {
                                        !doorReads);
     };
 
-    if (options.console == Console::kTerminal) {
-      std::optional<Terminal> terminal = OpenTerminal();
-      if (!terminal) return;
-      for (const int fd : {0, 1}) launch.descriptors.emplace_back(fd, terminal->slave.get());
-      ::tcgetattr(terminal->slave.get(), &terminalBefore_);
-      terminalSlave_ = std::move(terminal->slave);
-      screen_ = std::make_unique<Channel>(std::move(terminal->master), true);
-      launch.controllingTerminal = true;
-    } else {
-      if (options.console == Console::kEnded) {
-        UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-        launch.descriptors.emplace_back(0, null.get());
-        doorEnds.push_back(std::move(null));
-      } else {
-        keyboard_ = pipeFor(0, true);
-      }
-      screen_ = pipeFor(1, false);
-      if (options.console == Console::kStalledScreen) {
-        ::fcntl(doorEnds.back().get(), F_SETPIPE_SZ, 4096);
-        screen_->PauseReading();
-      }
-    }
-    errors_ = pipeFor(2, false);
-
-    if (options.callerOnDescriptor3) {
+    const bool callerSocket = options.callerOnDescriptor3 || !options.callerAlsoOn.empty();
+    if (callerSocket) {
       int ends[2];
       if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
-      launch.descriptors.emplace_back(3, ends[1]);
+      if (options.callerOnDescriptor3) launch.descriptors.emplace_back(3, ends[1]);
+      for (const int fd : options.callerAlsoOn) launch.descriptors.emplace_back(fd, ends[1]);
       doorEnds.emplace_back(ends[1]);
       if (options.lineBufferBytes > 0) {
         const int bytes = options.lineBufferBytes;
@@ -483,6 +465,35 @@ class DoorRun {
       caller_ = std::make_unique<Channel>(UniqueFd(ends[0]), true);
       if (options.callerGoneBeforeStart) caller_->HangUp();
     }
+    auto onCaller = [&](int fd) {
+      return std::ranges::find(options.callerAlsoOn, fd) != options.callerAlsoOn.end();
+    };
+
+    if (options.console == Console::kTerminal) {
+      std::optional<Terminal> terminal = OpenTerminal();
+      if (!terminal) return;
+      for (const int fd : {0, 1}) launch.descriptors.emplace_back(fd, terminal->slave.get());
+      ::tcgetattr(terminal->slave.get(), &terminalBefore_);
+      terminalSlave_ = std::move(terminal->slave);
+      screen_ = std::make_unique<Channel>(std::move(terminal->master), true);
+      launch.controllingTerminal = true;
+    } else {
+      if (onCaller(0)) {
+        // The keyboard is the caller's socket.
+      } else if (options.console == Console::kEnded) {
+        UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        launch.descriptors.emplace_back(0, null.get());
+        doorEnds.push_back(std::move(null));
+      } else {
+        keyboard_ = pipeFor(0, true);
+      }
+      if (!onCaller(1)) screen_ = pipeFor(1, false);
+      if (screen_ && options.console == Console::kStalledScreen) {
+        ::fcntl(doorEnds.back().get(), F_SETPIPE_SZ, 4096);
+        screen_->PauseReading();
+      }
+    }
+    if (!onCaller(2)) errors_ = pipeFor(2, false);
 
     // The test keeps a copy of each of the door's ends: the same open file,
     // whose flags the board would find afterwards.
@@ -504,11 +515,12 @@ class DoorRun {
 
   bool started() const { return process_ && process_->started(); }
   Process& process() { return *process_; }
-  // The caller's end of the line (with callerOnDescriptor3).
+  // The caller's end of the line (with callerOnDescriptor3 or callerAlsoOn).
   Channel& caller() { return *caller_; }
   // The sysop's keyboard: the door's standard input (the pty with kTerminal).
   Channel& keyboard() { return keyboard_ ? *keyboard_ : *screen_; }
   // The sysop's screen: the door's standard output (the pty with kTerminal).
+  // Neither is there when callerAlsoOn has its descriptor.
   Channel& screen() { return *screen_; }
   Channel& errors() { return *errors_; }
   // The door's console terminal, for looking at its settings.
@@ -520,9 +532,10 @@ class DoorRun {
 
   // What the door said on each of its descriptors, for failure messages.
   std::string Transcript() const {
-    std::string text = "--- screen:\n" + Printable(screen_->Received());
-    text += "\n--- errors:\n" + Printable(errors_->Received());
-    if (caller_) text += "\n--- line:\n" + Printable(caller_->Received());
+    std::string text;
+    if (screen_) text += "--- screen:\n" + Printable(screen_->Received()) + "\n";
+    if (errors_) text += "--- errors:\n" + Printable(errors_->Received()) + "\n";
+    if (caller_) text += "--- line:\n" + Printable(caller_->Received());
     return text + "\n";
   }
 

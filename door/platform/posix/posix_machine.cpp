@@ -14,7 +14,6 @@
 #include "door/platform/posix/console/terminal_mode.h"
 #include "door/platform/posix/lines/fossil_config.h"
 #include "door/platform/posix/lines/fossil_lines.h"
-#include "door/platform/posix/system/descriptor_io.h"
 #include "door/platform/posix/system/event_wait.h"
 #include "door/platform/posix/system/files.h"
 #include "door/platform/posix/system/process.h"
@@ -38,31 +37,29 @@ constexpr std::chrono::milliseconds kScreenFlushLimit{1000};
 // stand (a line stuck that long already has, and ends at once).
 constexpr std::chrono::milliseconds kLineFlushLimit{300'000};
 
-// One line on stderr: the sysop's console even when standard output is the
-// caller's line.
-void Report(const std::string& text) {
-  const std::string line = text + "\n";
-  WriteAll(kStderr, std::span<const std::uint8_t>(
-                        reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
-}
-
 // The FOSSIL configuration, read from the environment here and nowhere
 // else. Unset: every port is the local line. Malformed: said on stderr, and
 // then no port answers, so the door ends with its own "Fossil Problem".
-std::optional<FossilConfig> ReadFossilConfig() {
+std::optional<FossilConfig> ReadFossilConfig(StandardError& errors) {
   FossilConfig config;
   const char* value = std::getenv("FOSSIL");
   if (value == nullptr) return config;
   std::string problem;
-  if (ParseFossilConfig(value, config, problem)) return config;
-  Report("FOSSIL=" + std::string(value) + ": " + problem + "; no FOSSIL port will answer.");
-  return std::nullopt;
+  if (!ParseFossilConfig(value, config, problem)) {
+    errors.WriteLine("FOSSIL=" + std::string(value) + ": " + problem +
+                     "; no FOSSIL port will answer.");
+    return std::nullopt;
+  }
+  return config;
 }
 
 class RealMachine final : public PosixMachine {
  public:
   RealMachine()
-      : config_(ReadFossilConfig()),
+      // Asked at each line, so that a line bound later is known too.
+      : standardError_(MakePosixStandardError(
+            [this] { return lines_ != nullptr && lines_->ReachesCaller(kStderr); })),
+        config_(ReadFossilConfig(*standardError_)),
         consoleIsLine_(config_ && config_->consoleIsLine),
         // The signal handlers are in place before the terminal changes.
         rawTerminal_((InstallSignalHandling(), EnterRawMode(kStdin) >= 0)),
@@ -74,7 +71,9 @@ class RealMachine final : public PosixMachine {
         console_(MakePosixConsole(screen_, input_, keyboard_)),
         fossil_(MakeFossilLines(
             config_ ? &*config_ : nullptr, consoleIsLine_ ? nullptr : &screen_,
-            [this] { return hangUp_.Signalled(); }, Report, [this] { screen_.ShowUtf8(); })),
+            [this] { return hangUp_.Signalled(); },
+            [this](const std::string& text) { standardError_->WriteLine(text); },
+            [this] { screen_.ShowUtf8(); })),
         timer_(MakePosixTimer({&keyboard_, &screen_, &hangUp_, fossil_.get()})),
         events_(
             MakePosixEventWait({.always = {fossil_.get(), &screen_, &hangUp_},
@@ -87,9 +86,10 @@ class RealMachine final : public PosixMachine {
           fossil_->Flush(kLineFlushLimit);
           screen_.Flush(kScreenFlushLimit);
         })),
-        standardError_(MakePosixStandardError()),
         machine_{*fossil_,  keyboard_,       *timer_,   *files_,
-                 *console_, *standardError_, *process_, *events_} {}
+                 *console_, *standardError_, *process_, *events_} {
+    lines_ = fossil_.get();
+  }
 
   ~RealMachine() override { RestoreAll(); }
 
@@ -105,6 +105,10 @@ class RealMachine final : public PosixMachine {
            LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   }
 
+  // The lines, once made: before that no line leads to a caller.
+  FossilLines* lines_ = nullptr;
+  // Early: every part after it may have something to say.
+  std::unique_ptr<StandardError> standardError_;
   std::optional<FossilConfig> config_;
   bool consoleIsLine_;
   bool rawTerminal_;
@@ -119,7 +123,6 @@ class RealMachine final : public PosixMachine {
   std::unique_ptr<EventWait> events_;
   std::unique_ptr<FileSystem> files_;
   std::unique_ptr<Process> process_;
-  std::unique_ptr<StandardError> standardError_;
   Machine machine_;
 };
 

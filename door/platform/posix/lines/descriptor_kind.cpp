@@ -24,4 +24,21 @@ std::string DescriptorMisfit(int fd) {
   return "is a device that is no terminal";
 }
 
+bool SameOpenFile(int a, int b) {
+  if (a == b) return true;
+  struct stat first {};
+  struct stat second {};
+  if (RetryOnEintr([&] { return ::fstat(a, &first); }) != 0 ||
+      RetryOnEintr([&] { return ::fstat(b, &second); }) != 0) {
+    return false;
+  }
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool IsConsoleFile(int fd) {
+  constexpr int kStdin = 0;
+  constexpr int kStdout = 1;
+  return SameOpenFile(fd, kStdin) || SameOpenFile(fd, kStdout);
+}
+
 }  // namespace dovian::platform::posix

@@ -11,4 +11,13 @@ namespace dovian::platform::posix {
 // pipe", "is a file", "is a socket with no peer", "is not open".
 std::string DescriptorMisfit(int fd);
 
+// Whether descriptors `a` and `b` lead to the same file (by device and
+// inode, so that a duplicate, or the socket inetd hands down three times,
+// counts): the caller's line, given under another number.
+bool SameOpenFile(int a, int b);
+
+// Whether `fd` is the same open file as standard input or output: the
+// console then is the line.
+bool IsConsoleFile(int fd);
+
 }  // namespace dovian::platform::posix

@@ -273,6 +273,15 @@ PortView FossilLines::Look(std::uint16_t port) {
   return look;
 }
 
+bool FossilLines::ReachesCaller(int fd) const {
+  if (parts_.consoleIsLine && IsConsoleFile(fd)) return true;
+  for (const auto& [port, line] : parts_.listed) {
+    const bool descriptorLine = line.kind == LineKind::kFd || line.kind == LineKind::kTelnet;
+    if (descriptorLine && SameOpenFile(fd, line.fd)) return true;
+  }
+  return false;
+}
+
 void FossilLines::Seen(const pollfd& fd) {
   // Each line picks out its own descriptors.
   for (const auto& [port, line] : ports_) {

@@ -90,6 +90,10 @@ class FossilLines final : public FossilDriver, public InputWatch {
   // port where no driver answers has no carrier, no input and room.
   PortView Look(std::uint16_t port);
 
+  // Whether `fd` leads to a caller: the same open file as a descriptor
+  // FOSSIL lists as a line, or as the console when the console is a line.
+  bool ReachesCaller(int fd) const;
+
  private:
   Line* LineOf(std::uint16_t port);
   std::uint16_t StatusWord(Line& line);
