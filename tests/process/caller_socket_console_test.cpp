@@ -1,7 +1,7 @@
 // The built door with the caller's socket on its standard descriptors, as
 // inetd, xinetd and a systemd socket unit start it (the socket on 0, 1 and
 // 2), or as a board that hands the socket down under a number of its own
-// and as standard error too.
+// and as standard input, output or error too.
 
 #include <gtest/gtest.h>
 
@@ -62,11 +62,35 @@ TEST_P(CallerSocketConsoleTest, TheSysopsLinesOnStandardErrorNeverReachTheCaller
   EXPECT_EQ(Occurrences(line, kBannerLine), 1) << Printable(line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, CallerSocketConsoleTest,
-                         testing::Values(SocketCase{"inetd telnet", "0=telnet:0", false, {0, 1, 2}},
-                                         SocketCase{"socat raw", "0=stdio", false, {0, 1, 2}},
-                                         SocketCase{
-                                             "fd 3 and standard error", "0=fd:3", true, {2}}),
+INSTANTIATE_TEST_SUITE_P(
+    Boards, CallerSocketConsoleTest,
+    testing::Values(SocketCase{"inetd telnet", "0=telnet:0", false, {0, 1, 2}},
+                    SocketCase{"socat raw", "0=stdio", false, {0, 1, 2}},
+                    SocketCase{"fd 3 and standard error", "0=fd:3", true, {2}},
+                    SocketCase{"telnet 3 and all three", "0=telnet:3", true, {0, 1, 2}}),
+    [](const auto& c) { return tembrel::test::CaseName(c.param.what); });
+
+class SocketAlsoConsoleTest : public CallerSocketConsoleTest {};
+
+// A socket named as fd:3 or telnet:3 that is standard input and output
+// too used to get every byte twice (the line, and the local echo to
+// standard output), and the console read the caller's keys as the sysop's.
+TEST_P(SocketAlsoConsoleTest, ASocketThatIsAlsoTheConsoleGetsEachByteOnce) {
+  const std::string line = Call(GetParam(), {"FILES.LST", "TEMBREL.LOG"});
+  for (const std::string& once : {kBannerLine, kDatePrompt, std::string("NEWFILE1.ZIP"),
+                                  std::string("End list."), kPressEnter}) {
+    EXPECT_EQ(Occurrences(line, once), 1) << Printable(once) << "\n" << Printable(line);
+  }
+  EXPECT_TRUE(door_->errors().WaitForEnd());
+  EXPECT_EQ(door_->errors().Received(), "");
+  EXPECT_EQ(Log(), (std::vector<std::string>{"+ TEMBREL John Doe: start.",
+                                             "  TEMBREL John Doe: 2 files found.",
+                                             "- TEMBREL John Doe: Normal ending."}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SocketAlsoConsoleTest,
+                         testing::Values(SocketCase{"fd 3", "0=fd:3", true, {0, 1}},
+                                         SocketCase{"telnet 3", "0=telnet:3", true, {0, 1}}),
                          [](const auto& c) { return tembrel::test::CaseName(c.param.what); });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "door/platform/posix/console/console_screen.h"
 #include "door/platform/posix/console/keyboard.h"
 #include "door/platform/posix/console/terminal_mode.h"
+#include "door/platform/posix/lines/descriptor_kind.h"
 #include "door/platform/posix/lines/fossil_config.h"
 #include "door/platform/posix/lines/fossil_lines.h"
 #include "door/platform/posix/system/event_wait.h"
@@ -49,6 +50,13 @@ std::optional<FossilConfig> ReadFossilConfig(StandardError& errors) {
     errors.WriteLine("FOSSIL=" + std::string(value) + ": " + problem +
                      "; no FOSSIL port will answer.");
     return std::nullopt;
+  }
+  // A board (or a wrapper script) may hand the caller's socket down as
+  // standard input or output and again under another number: the console
+  // is the line then as much as with fd:0.
+  for (const auto& [port, line] : config.ports) {
+    const bool descriptorLine = line.kind == LineKind::kFd || line.kind == LineKind::kTelnet;
+    if (descriptorLine && IsConsoleFile(line.fd)) config.consoleIsLine = true;
   }
   return config;
 }
