@@ -1,9 +1,9 @@
 #include "lister/stored_name.h"
 
+#include "door/platform/standard_error.h"
+
 namespace tembrel {
 namespace {
-
-constexpr char kDelete = 0x7F;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -17,13 +17,10 @@ std::string_view TrimBlanks(std::string_view text) {
 
 }  // namespace
 
+// The same form as a line for the sysop's standard error: what drives a
+// terminal there drives it when the log is shown.
 std::string StoredName(std::string_view name) {
-  std::string stored(TrimBlanks(name));
-  for (char& c : stored) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || c == kDelete) c = '?';
-  }
-  return stored;
+  return dovian::platform::OneLine(TrimBlanks(name));
 }
 
 std::string MatchingName(std::string_view storedName) {
