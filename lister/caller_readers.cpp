@@ -24,7 +24,7 @@ using CallerReader = std::string (*)(dovian::Door& door, ListerState& state);
 // Opus 1.10: the record in the board's system directory. A failed close
 // stays pending, and the report below gives it like a failed read.
 std::string ReadOpusCaller(dovian::Door& door, ListerState& state) {
-  const std::string name = UserFileName(state);
+  std::string name = UserFileName(state);
   dovian::UserRecord record;
   dovian::ReadOpusUser(door.runtime, door.errors, state.systemPath + name, record);
   if (door.errors.Value() == 0) state.caller = CallerOfUserRecord(record);
@@ -38,7 +38,7 @@ std::string ReadLastUserCaller(dovian::Door& door, ListerState& state) {
     WriteLine(door, std::string(1, static_cast<char>(kBell)) + "Can only handle Tasks below 10");
     door.runtime.Halt(2);
   }
-  const std::string name = UserFileName(state);
+  std::string name = UserFileName(state);
   dovian::UserRecord record;
   ReadLastUserBbs(door, state, name, record);
   state.caller = CallerOfUserRecord(record);
