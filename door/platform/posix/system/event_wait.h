@@ -36,6 +36,7 @@ struct PortView {
   std::optional<std::chrono::steady_clock::time_point> heldSince;
 };
 
+// Everything a wait looks at on this machine.
 struct WaitSources {
   // Pushed, watched and told at every wait: the lines, the screen, the
   // hang-up watch.
@@ -43,12 +44,16 @@ struct WaitSources {
   // Watched only by a wait that takes local keys: a key nobody asked for
   // would otherwise end every poll at once.
   InputWatch* keyboard = nullptr;
+  // A key already decoded and waiting, which no poll would report.
   std::function<bool()> keyWaiting{};
+  // The port a wait is for, as it stands now.
   std::function<PortView(std::uint16_t)> port{};
   // The board's SIGHUP has been seen.
   std::function<bool()> hungUp{};
 };
 
+// The machine's waits and monotonic clock over `sources`, whose parts must
+// outlive it.
 std::unique_ptr<EventWait> MakePosixEventWait(WaitSources sources);
 
 }  // namespace dovian::platform::posix
