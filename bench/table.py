@@ -181,9 +181,10 @@ def key(name):
     return "/".join(parts[:2]) if len(parts) > 1 and parts[1].isdigit() else parts[0]
 
 
-def main():
+def load(paths):
+    """The benchmarks of the JSON files at `paths`, by name; and the errors."""
     runs = []
-    for path in sys.argv[1:]:
+    for path in paths:
         with open(path) as f:
             runs.extend(json.load(f)["benchmarks"])
     bench = {}
@@ -194,11 +195,38 @@ def main():
             errors.append(f"{name}: {b.get('error_message', 'error')}")
             continue
         bench[name] = b
-    print("| Measure | Figure | Baseline, same run | Goal | Met |")
-    print("|---|---|---|---|---|")
-    for measure, figure, baseline, goal, met in rows(bench):
-        mark = "-" if met is None else ("yes" if met else "no")
-        print(f"| {measure} | {figure} | {baseline} | {goal} | {mark} |")
+    return bench, errors
+
+
+def main():
+    """table.py RESULTS.json... [--before BEFORE.json...]
+
+    With --before, each measure of both runs is printed with both figures
+    and both baselines: the same measures on another build of the door
+    (TEMBREL_BENCH_DOOR), beside the goal the later run is held to."""
+    args = sys.argv[1:]
+    before_paths = []
+    if "--before" in args:
+        at = args.index("--before")
+        args, before_paths = args[:at], args[at + 1:]
+    bench, errors = load(args)
+    mark = lambda met: "-" if met is None else ("yes" if met else "no")
+    if before_paths:
+        before, before_errors = load(before_paths)
+        errors += [f"before: {e}" for e in before_errors]
+        earlier = {row[0]: row for row in rows(before)}
+        print("| Measure | Before | Baseline then | After | Baseline now | Goal | Met |")
+        print("|---|---|---|---|---|---|---|")
+        for measure, figure, baseline, goal, met in rows(bench):
+            if measure not in earlier:
+                continue
+            _, old, old_baseline, _, _ = earlier[measure]
+            print(f"| {measure} | {old} | {old_baseline} | {figure} | {baseline} | {goal} | {mark(met)} |")
+    else:
+        print("| Measure | Figure | Baseline, same run | Goal | Met |")
+        print("|---|---|---|---|---|")
+        for measure, figure, baseline, goal, met in rows(bench):
+            print(f"| {measure} | {figure} | {baseline} | {goal} | {mark(met)} |")
     for e in errors:
         print("error:", e)
 
