@@ -18,6 +18,9 @@ namespace {
 
 // The part of the door's console kept for reports.
 constexpr std::size_t kScreenTailBytes = 8192;
+// How long the end of the line may come after the process's end (later
+// only when something the process started still holds the line).
+constexpr double kLineEndAfterExitSeconds = 5;
 
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -243,7 +246,11 @@ std::optional<DoorEnd> DoorRun::Wait(double timeoutSeconds) {
   const std::optional<int> status =
       process_->Wait(std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::duration<double>(timeoutSeconds)));
-  if (status) end_ = DoorEnd{*status, process_->usage()};
+  if (!status) return end_;
+  end_ = DoorEnd{*status, process_->usage()};
+  // The process has closed its end of the line; the reader may still have
+  // its last bytes to take, and LineText is to hold all of them.
+  WaitForLineEnd(kLineEndAfterExitSeconds);
   return end_;
 }
 

@@ -94,7 +94,8 @@ class DoorRun {
   // (tembrel::test::Process::PeakKiBSoFar).
   std::optional<long> PeakKiBSoFar() const;
 
-  // Waits for the door to end; nothing at the deadline.
+  // Waits for the door to end, and then for its end of the line to close,
+  // so that LineText holds every byte it sent; nothing at the deadline.
   std::optional<DoorEnd> Wait(double timeoutSeconds);
   // Ends the door with SIGTERM (the board's "stop now") and reaps it.
   std::optional<DoorEnd> Stop();
