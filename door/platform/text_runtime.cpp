@@ -338,8 +338,8 @@ std::uint16_t WriteWhole(File& file, std::span<const std::uint8_t> bytes, bool o
     if (!start.empty()) {
       // In the same write as the text: an append puts it all at the end as
       // one piece, so no other writer's line comes between the two.
-      joined.assign(start.begin(), start.end());
-      joined.insert(joined.end(), bytes.begin(), bytes.end());
+      joined.resize(start.size() + bytes.size());
+      std::copy(bytes.begin(), bytes.end(), std::copy(start.begin(), start.end(), joined.begin()));
       bytes = joined;
     }
   }
