@@ -110,6 +110,15 @@ for page in tembrel make-list make-board; do
   grep -q "^NAME" "$scratch/page" || fail "man does not show $page"
 done
 
+echo "== systemd-analyze accepts the installed units, their man page found"
+if command -v systemd-analyze >/dev/null; then
+  units="$root/usr/share/doc/tembrel/examples/systemd"
+  MANPATH="$root/usr/share/man" systemd-analyze verify "$units/tembrel.socket" \
+    "$units/tembrel@.service" || fail "systemd-analyze refuses the installed units"
+else
+  echo "check-package: systemd-analyze is missing; the units are not verified"
+fi
+
 echo "== purge leaves nothing behind"
 dpkg --root="$root" --force-not-root --purge tembrel >/dev/null
 installed=no
