@@ -38,6 +38,11 @@ class DriverSelect final : public platform::FossilDriver, public platform::Event
   // The machine's line converts; the keyboard line is the console itself,
   // which then writes UTF-8.
   void SendUtf8(std::uint16_t port) override;
+  // The machine's driver binds the board's socket: a caller handed down by
+  // descriptor is on a line, never at the board's keyboard.
+  bool BindTelnet(std::uint16_t port, int fd, std::string& why) override {
+    return machine_.BindTelnet(port, fd, why);
+  }
 
   std::uint64_t MonotonicMillis() override { return events_.MonotonicMillis(); }
   // The machine's wait, or on the keyboard line a wait that a port cannot

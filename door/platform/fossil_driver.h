@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace dovian::platform {
 
@@ -42,6 +43,17 @@ class FossilDriver {
   // line is the console itself (the local line, standard input and output)
   // the console writes UTF-8 too.
   virtual void SendUtf8(std::uint16_t port) = 0;
+
+  // Makes `port`, for the rest of the run, a telnet line on descriptor `fd`,
+  // which the board hands down as the caller's line, whatever the driver's
+  // own configuration says of the port. When `fd` is the same open file as
+  // standard input or output, the console is the line: the local echo to it
+  // and the console keyboard on it are dropped, so the caller gets every
+  // byte once and no byte of the caller's is a local key. False, with
+  // `why` saying so in a few words, when `fd` cannot be a caller's line
+  // (not open, or not a connected socket, tty or pty); the port is then
+  // as it was.
+  virtual bool BindTelnet(std::uint16_t port, int fd, std::string& why) = 0;
 };
 
 }  // namespace dovian::platform

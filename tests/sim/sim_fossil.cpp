@@ -237,6 +237,15 @@ std::uint16_t SimPort::Call(FossilFunction function, std::uint8_t argument, std:
   return 0;  // a function the library never calls
 }
 
+bool SimFossil::BindTelnet(std::uint16_t port, int fd, std::string& why) {
+  if (const auto misfit = misfits_.find(fd); misfit != misfits_.end()) {
+    why = "descriptor " + std::to_string(fd) + " " + misfit->second;
+    return false;
+  }
+  bindings_.emplace_back(port, fd);
+  return true;
+}
+
 SimPort& SimFossil::Port(std::uint16_t port) {
   std::unique_ptr<SimPort>& slot = ports_[port];
   if (!slot) slot = std::make_unique<SimPort>(clock_, defaults_);

@@ -220,6 +220,14 @@ class SimFossil final : public dovian::platform::FossilDriver {
 
   std::uint16_t Call(FossilFunction function, std::uint8_t argument, std::uint16_t port) override;
   void SendUtf8(std::uint16_t port) override { Port(port).SendUtf8(); }
+  // Records the binding; a descriptor made a misfit below is refused.
+  bool BindTelnet(std::uint16_t port, int fd, std::string& why) override;
+
+  // Makes `fd` a descriptor that cannot be a caller's line, for the reason
+  // `why` ("is not open").
+  void MakeMisfit(int fd, std::string why) { misfits_[fd] = std::move(why); }
+  // Each port bound to a descriptor, with it, in the order of the calls.
+  const std::vector<std::pair<std::uint16_t, int>>& Bindings() const { return bindings_; }
 
   // The port's script and record, made from the defaults on first use.
   SimPort& Port(std::uint16_t port);
@@ -239,6 +247,8 @@ class SimFossil final : public dovian::platform::FossilDriver {
   PortDefaults defaults_;
   std::map<std::uint16_t, std::unique_ptr<SimPort>> ports_;
   std::vector<FossilCall> calls_;
+  std::map<int, std::string> misfits_;
+  std::vector<std::pair<std::uint16_t, int>> bindings_;
 };
 
 }  // namespace sim

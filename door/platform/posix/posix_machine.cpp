@@ -81,7 +81,7 @@ class RealMachine final : public PosixMachine {
             config_ ? &*config_ : nullptr, consoleIsLine_ ? nullptr : &screen_,
             [this] { return hangUp_.Signalled(); },
             [this](const std::string& text) { standardError_->WriteLine(text); },
-            [this] { screen_.ShowUtf8(); })),
+            [this] { screen_.ShowUtf8(); }, [this] { input_.BecomeLine(); })),
         timer_(MakePosixTimer({&keyboard_, &screen_, &hangUp_, fossil_.get()})),
         events_(
             MakePosixEventWait({.always = {fossil_.get(), &screen_, &hangUp_},

@@ -17,6 +17,15 @@ constexpr std::size_t kMaxBuffered = 4096;
 ConsoleInput::ConsoleInput(int fd, bool terminal, bool isLine)
     : fd_(fd), terminal_(terminal), isLine_(isLine), ended_(isLine) {}
 
+// What the keyboard had taken and not used is dropped: no key comes from
+// the caller's line.
+void ConsoleInput::BecomeLine() {
+  isLine_ = true;
+  ended_ = true;
+  buffer_.clear();
+  start_ = 0;
+}
+
 bool ConsoleInput::ReadAvailable() {
   if (ended_ || buffer_.size() - start_ >= kMaxBuffered) return false;
   std::array<std::uint8_t, 256> chunk{};

@@ -21,6 +21,10 @@ class ConsoleInput final {
   // belongs to the FOSSIL driver and this source stays empty for ever.
   ConsoleInput(int fd, bool terminal, bool isLine);
 
+  // From now on standard input is the caller's line: it belongs to the
+  // FOSSIL driver, and this source is empty for ever.
+  void BecomeLine();
+
   bool terminal() const { return terminal_; }
   bool isLine() const { return isLine_; }
   // End of input seen (or the source is the line): no byte will come that

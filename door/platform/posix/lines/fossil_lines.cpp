@@ -204,6 +204,24 @@ void FossilLines::SendUtf8(std::uint16_t port) {
   if ((localLine || parts_.consoleIsLine) && parts_.consoleShowsUtf8) parts_.consoleShowsUtf8();
 }
 
+bool FossilLines::BindTelnet(std::uint16_t port, int fd, std::string& why) {
+  if (const std::string misfit = DescriptorMisfit(fd); !misfit.empty()) {
+    why =
+        "descriptor " + std::to_string(fd) + " " + misfit + ", not a connected socket, tty or pty";
+    return false;
+  }
+  // The board's word for this call wins over the standing configuration;
+  // a line already made for the port is not the caller's.
+  parts_.listed[port] = ListedLine{.kind = LineKind::kTelnet, .fd = fd, .path = {}};
+  ports_.erase(port);
+  if (IsConsoleFile(fd)) {
+    parts_.consoleIsLine = true;
+    parts_.localScreen = nullptr;
+    if (parts_.dropConsole) parts_.dropConsole();
+  }
+  return true;
+}
+
 bool FossilLines::InputBuffered() {
   for (const auto& [port, line] : ports_) {
     if (line && line->InputBuffered()) return true;
@@ -292,9 +310,11 @@ void FossilLines::Seen(const pollfd& fd) {
 std::unique_ptr<FossilLines> MakeFossilLines(const FossilConfig* config, LocalScreen* localScreen,
                                              std::function<bool()> hungUp,
                                              std::function<void(const std::string&)> report,
-                                             std::function<void()> consoleShowsUtf8) {
+                                             std::function<void()> consoleShowsUtf8,
+                                             std::function<void()> dropConsole) {
   FossilLines::Parts parts;
   parts.consoleShowsUtf8 = std::move(consoleShowsUtf8);
+  parts.dropConsole = std::move(dropConsole);
   parts.localScreen = localScreen;
   parts.hungUp = std::move(hungUp);
   parts.report = std::move(report);

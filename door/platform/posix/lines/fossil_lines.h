@@ -66,12 +66,16 @@ class FossilLines final : public FossilDriver, public InputWatch {
     bool consoleIsLine = false;
     // Makes the console write UTF-8.
     std::function<void()> consoleShowsUtf8;
+    // Drops the console keyboard: a line bound later turned out to be the
+    // console itself.
+    std::function<void()> dropConsole;
   };
 
   explicit FossilLines(Parts parts);
 
   std::uint16_t Call(FossilFunction function, std::uint8_t argument, std::uint16_t port) override;
   void SendUtf8(std::uint16_t port) override;
+  bool BindTelnet(std::uint16_t port, int fd, std::string& why) override;
 
   // The door's waits look after every line (input_watch.h).
   bool InputBuffered() override;
@@ -117,10 +121,12 @@ class FossilLines final : public FossilDriver, public InputWatch {
 
 // The lines `config` describes, every unlisted port being the local line.
 // `config` null (a malformed FOSSIL value): no port answers.
-// `consoleShowsUtf8` makes the console write UTF-8 where /U asks for it.
+// `consoleShowsUtf8` makes the console write UTF-8 where /U asks for it;
+// `dropConsole` drops the console keyboard when a bound line is the console.
 std::unique_ptr<FossilLines> MakeFossilLines(const FossilConfig* config, LocalScreen* localScreen,
                                              std::function<bool()> hungUp,
                                              std::function<void(const std::string&)> report,
-                                             std::function<void()> consoleShowsUtf8);
+                                             std::function<void()> consoleShowsUtf8,
+                                             std::function<void()> dropConsole);
 
 }  // namespace dovian::platform::posix

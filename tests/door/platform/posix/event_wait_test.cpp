@@ -39,7 +39,7 @@ class PosixEventWaitTest : public ::testing::Test {
     std::string problem;
     ASSERT_TRUE(ParseFossilConfig("0=fd:" + std::to_string(door_), config, problem)) << problem;
     lines_ = MakeFossilLines(
-        &config, screen_.get(), [this] { return hungUp_; }, nullptr, [] {});
+        &config, screen_.get(), [this] { return hungUp_; }, nullptr, [] {}, [] {});
     ASSERT_EQ(lines_->Call(F::kInitialise, 0, 0), kFossilSignature);
     events_ = MakePosixEventWait({.always = {lines_.get(), screen_.get()},
                                   .port = [this](std::uint16_t p) { return lines_->Look(p); },

@@ -49,12 +49,14 @@ class PosixFossilDriver : public ::testing::Test {
         [this] {
           ++consoleUtf8Calls_;
           screen_.ShowUtf8();
-        });
+        },
+        [this] { consoleIsLine_ = true; });
   }
 
   ScreenPipe pipe_;
   LocalScreen screen_{pipe_.fds[1], false};
   bool hungUp_ = false;
+  bool consoleIsLine_ = false;
   std::vector<std::string> reports_;
   int consoleUtf8Calls_ = 0;
 };
@@ -133,7 +135,7 @@ TEST_F(PosixFossilDriver, AnUnlistedPortIsReportedOnceWhileFossilIsSet) {
   const FossilConfig unset;
   auto driver = MakeFossilLines(
       &unset, &screen_, [] { return false; },
-      [this](const std::string& text) { reports_.push_back(text); }, [] {});
+      [this](const std::string& text) { reports_.push_back(text); }, [] {}, [] {});
   EXPECT_EQ(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
   EXPECT_EQ(reports_, std::vector<std::string>{});
 }
@@ -237,6 +239,86 @@ TEST_F(PosixFossilDriver, DescriptorLineHasACarrierUntilTheBoardHangsUp) {
   // SIGHUP from the board takes the carrier of every line away.
   hungUp_ = true;
   EXPECT_EQ(driver->Call(F::kStatus, 0, 0) & kStatusCarrier, 0);
+  driver.reset();
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+// A board's socket, handed down for one call, is the port's telnet line
+// whatever FOSSIL lists there: the door offers its telnet options on it.
+TEST_F(PosixFossilDriver, ABoundSocketIsTheTelnetLineWhateverFossilSaysOfThePort) {
+  for (const char* value : {"0=none", "1=none", "", "0=/dev/ttyS9"}) {
+    SCOPED_TRACE(value);
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    auto driver = Make(value);
+    std::string why;
+    ASSERT_TRUE(driver->BindTelnet(0, fds[0], why)) << why;
+    ASSERT_EQ(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
+    EXPECT_NE(driver->Call(F::kStatus, 0, 0) & kStatusCarrier, 0);
+    EXPECT_EQ(driver->Call(F::kTransmitNoWait, 0xFF, 0), 1);
+    const std::array<InputWatch*, 1> sources = {driver.get()};
+    SleepWatching(sources, 0);
+    std::string got(64, '\0');
+    const ssize_t n = ::read(fds[1], got.data(), got.size());
+    got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    // WILL ECHO, WILL SUPPRESS-GO-AHEAD, then the byte FFh doubled.
+    EXPECT_EQ(got, "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFF");
+    EXPECT_FALSE(consoleIsLine_);
+    EXPECT_EQ(reports_, std::vector<std::string>{});
+    driver.reset();
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
+}
+
+TEST_F(PosixFossilDriver, AHandleThatCannotBeACallersLineIsRefusedWithItsReason) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  int closed[2];
+  ASSERT_EQ(::pipe(closed), 0);
+  ::close(closed[0]);
+  ::close(closed[1]);
+  const struct {
+    int fd;
+    std::string why;
+  } cases[] = {
+      {pipeFds[0], "is a pipe"},
+      {closed[0], "is not open"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto driver = Make("0=none");
+    std::string why;
+    EXPECT_FALSE(driver->BindTelnet(0, c.fd, why));
+    EXPECT_EQ(why, "descriptor " + std::to_string(c.fd) + " " + c.why +
+                       ", not a connected socket, tty or pty");
+    // The port stays as FOSSIL made it.
+    EXPECT_NE(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
+  }
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
+}
+
+// A board whose door runs on the caller's socket as standard input and
+// output, and says so in door32.sys, has no console apart from the line.
+TEST_F(PosixFossilDriver, ABoundHandleThatIsTheConsoleDropsTheEchoAndTheKeyboard) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  const int savedStdin = ::dup(0);
+  ASSERT_GE(savedStdin, 0);
+  ASSERT_EQ(::dup2(fds[0], 0), 0);
+  auto driver = Make("");
+  std::string why;
+  // Descriptor 0 itself, and a duplicate of it under another number.
+  const int copy = ::dup(0);
+  EXPECT_TRUE(driver->BindTelnet(1, copy, why)) << why;
+  EXPECT_TRUE(consoleIsLine_);
+  driver->Call(F::kLocalWrite, 'x', 1);
+  EXPECT_EQ(Shown(), "");
+  ::close(copy);
+  ASSERT_EQ(::dup2(savedStdin, 0), 0);
+  ::close(savedStdin);
   driver.reset();
   ::close(fds[0]);
   ::close(fds[1]);
