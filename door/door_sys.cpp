@@ -1,34 +1,11 @@
 #include "door/door_sys.h"
 
-#include <span>
 #include <vector>
 
-#include "door/whole_number.h"
+#include "door/drop_file.h"
 
 namespace dovian {
 namespace {
-
-constexpr char kCtrlZ = '\x1A';
-
-// The lines of `text` up to its first Ctrl-Z, each without its line end (LF,
-// with a CR before it when there is one) and without trailing blanks. A
-// last line without a line end still counts; the end of the text after a
-// line end starts no line.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  text = text.substr(0, text.find(kCtrlZ));
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    // A board that wrote LF alone, or CR LF: both end the line here.
-    const std::size_t kept = line.find_last_not_of(" \t\r");
-    line = kept == std::string_view::npos ? std::string_view() : line.substr(0, kept + 1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -45,18 +22,6 @@ std::size_t TakeDigits(std::string_view& text, std::size_t most, std::int32_t& v
   }
   text.remove_prefix(count);
   return count;
-}
-
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (UpperAscii(text[i]) != prefix[i]) return false;
-  }
-  return true;
 }
 
 // Line 1: 'COMn:' in any case. Boards differ in whether they write the
@@ -79,13 +44,13 @@ void ReadPortLine(std::string_view text, DoorSysCaller& caller) {
   caller.port = static_cast<std::uint16_t>(n - 1);
 }
 
-// Line 2 through the runtime's whole-number reading. A rate that is no
-// number, negative, or too large for the door's 16-bit rate is 0: the port's
-// rate is then left alone.
-std::uint16_t ReadRateLine(std::string_view text) {
-  std::int32_t rate = 0;
-  if (!ReadWholeNumber(text, rate) || rate < 0 || rate > 65535) return 0;
-  return static_cast<std::uint16_t>(rate);
+// A date that reads has its year after the second separator, and blanks
+// only after the year: two characters are a two-digit year.
+bool YearHasTwoDigits(std::string_view date) {
+  const std::size_t end = date.find_last_not_of(" \t");
+  const std::size_t separator = date.find_last_of("/-");
+  return end != std::string_view::npos && separator != std::string_view::npos &&
+         end - separator == 2;
 }
 
 }  // namespace
@@ -112,14 +77,14 @@ bool ReadDoorSysDate(std::string_view text, YearRule years, DateTime& date) {
 }
 
 DoorSysFault ParseDoorSys(std::string_view text, YearRule years, DoorSysCaller& caller) {
-  const std::vector<std::string_view> lines = SplitLines(text);
+  const std::vector<std::string_view> lines = DropFileLines(text);
   if (lines.size() < kDoorSysGraphicsLine) return DoorSysFault::kTooShort;
   // Line n is lines[n - 1].
   const auto line = [&lines](std::size_t n) { return lines[n - 1]; };
 
   DoorSysCaller read;
   ReadPortLine(line(kDoorSysPortLine), read);
-  read.lineRate = ReadRateLine(line(kDoorSysRateLine));
+  read.lineRate = DropFileRate(line(kDoorSysRateLine));
   read.name = std::string(line(kDoorSysNameLine).substr(0, kDoorSysNameMax));
   read.ansi = line(kDoorSysGraphicsLine) == "GR";
 
@@ -131,28 +96,16 @@ DoorSysFault ParseDoorSys(std::string_view text, YearRule years, DoorSysCaller& 
       !ReadDoorSysDate(line(kDoorSysLastCallLine), years, read.lastLogIn)) {
     return DoorSysFault::kNoDate;
   }
+  read.twoDigitYear = YearHasTwoDigits(
+      line(read.fromNewFilesScan ? kDoorSysNewFilesScanLine : kDoorSysLastCallLine));
   caller = read;
   return DoorSysFault::kNone;
 }
 
 void ReadDoorSys(platform::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
                  YearRule years, DoorSysCaller& caller) {
-  errors.Set(0);
-  platform::BinaryFile file;
-  runtime.OpenBinary(file, std::string(fileName));
-  errors.NoteIoError();
-  if (errors.Value() != 0) return;
-
-  // Any length up to the limit is a DOOR.SYS; whether it holds its lines is
-  // the parser's question.
-  std::string text(kDoorSysMaxRead, '\0');
-  text.resize(runtime.ReadFront(
-      file, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(text.data()), text.size()),
-      platform::kNoError));
-  errors.NoteIoError();
-  // The close runs on every path after the open; its own failure stays
-  // pending for the caller, like the user file's.
-  runtime.CloseBinary(file);
+  std::string text;
+  ReadDropFile(runtime, errors, fileName, text);
   if (errors.Value() != 0) return;
   if (ParseDoorSys(text, years, caller) != DoorSysFault::kNone) errors.Set(ErrDoorSysForm);
 }

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "door/date_time.h"
+#include "door/drop_file.h"
 #include "door/error_status.h"
 #include "door/platform/text_runtime.h"
 #include "door/year_rule.h"
@@ -32,9 +33,8 @@ inline constexpr std::size_t kDoorSysGraphicsLine = 20;
 inline constexpr std::size_t kDoorSysNewFilesScanLine = 43;
 // The longest name a door keeps: the user record's name field.
 inline constexpr std::size_t kDoorSysNameMax = 36;
-// The most of the file that is read. Both forms take a few hundred bytes;
-// whatever lies beyond this holds none of the lines above on any board.
-inline constexpr std::size_t kDoorSysMaxRead = 16384;
+// The most of the file that is read.
+inline constexpr std::size_t kDoorSysMaxRead = kDropFileMaxRead;
 
 // Where the board says the caller is.
 enum class DoorSysLine : std::uint8_t {
@@ -54,6 +54,7 @@ struct DoorSysCaller {
   // always at 00:00:00, as the file holds no time of day.
   DateTime lastLogIn;
   bool fromNewFilesScan = false;  // lastLogIn is line 43's
+  bool twoDigitYear = false;      // its year was written with two digits
 
   friend bool operator==(const DoorSysCaller&, const DoorSysCaller&) = default;
 };

@@ -6,7 +6,7 @@
 #include "door/user_record.h"
 #include "lister/caller.h"
 #include "lister/command_line.h"
-#include "lister/door_sys_caller.h"
+#include "lister/drop_files_caller.h"
 #include "lister/lastuser_bbs.h"
 #include "lister/output.h"
 
@@ -45,11 +45,6 @@ std::string ReadLastUserCaller(dovian::Door& door, ListerState& state) {
   return name;
 }
 
-std::string ReadDropFileCaller(dovian::Door& door, ListerState& state) {
-  ReadDoorSysCaller(door, state);
-  return UserFileName(state);
-}
-
 struct ReaderRow {
   ReaderMode mode;
   CallerReader read;
@@ -59,7 +54,7 @@ constexpr std::array<ReaderRow, 4> kReaders = {{
     {ReaderMode::kOpus103, ReadLastUserCaller},
     {ReaderMode::kOpus110, ReadOpusCaller},
     {ReaderMode::kMaximus102, ReadLastUserCaller},
-    {ReaderMode::kDoorSys, ReadDropFileCaller},
+    {ReaderMode::kDoorSys, ReadDropFiles},
 }};
 
 }  // namespace

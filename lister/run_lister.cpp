@@ -12,6 +12,7 @@
 #include "lister/lister_state.h"
 #include "lister/output.h"
 #include "lister/pager.h"
+#include "lister/sysop_note.h"
 
 namespace tembrel {
 namespace {
@@ -37,11 +38,29 @@ void ReadBoard(dovian::Door& door, ListerState& state) {
   state.systemPath = CutText(state.board.SystemPath(), kSystemPathMax);
 }
 
+[[noreturn]] void FossilProblem(dovian::Door& door, const ListerState& state) {
+  door.remote.RestoreLocal();
+  WriteLine(door, "Fossil Problem");
+  LogLine(door, state, "!", "Fossil Problem");
+  door.runtime.Halt(6);
+}
+
 // Binds standard input and output to the caller's line. Without a FOSSIL
 // driver the program ends with status 6; without a carrier it goes on on
 // the local screen and keyboard.
 void OpenLine(dovian::Door& door, ListerState& state) {
   const CallerLine& line = state.caller.line;
+  // The caller's socket, handed down by the board for this call, becomes
+  // the port's line. A handle that cannot be one would leave the caller
+  // before a blank screen until the time-out: the door ends at once, as
+  // for a port that does not open, and tells the sysop why.
+  if (line.choice == LineChoice::kDescriptor) {
+    std::string why;
+    if (!door.driver.BindTelnet(state.port, line.descriptor, why)) {
+      SysopNote(door, "door32.sys: the caller's handle: " + why + ".");
+      FossilProblem(door, state);
+    }
+  }
   // The port the board opened for this call wins over the configured one.
   if (line.choice == LineChoice::kPort) state.port = line.port;
   // The board's own keyboard: the run goes on as after no carrier at
@@ -58,10 +77,7 @@ void OpenLine(dovian::Door& door, ListerState& state) {
   if (opened == dovian::ErrNoCarrier) {
     door.remote.SetDtr(door.runtime.Input(), 0);
   } else if (opened != 0) {
-    door.remote.RestoreLocal();
-    WriteLine(door, "Fossil Problem");
-    LogLine(door, state, "!", "Fossil Problem");
-    door.runtime.Halt(6);
+    FossilProblem(door, state);
   }
   door.remote.PurgeInput(door.runtime.Input());
 }
