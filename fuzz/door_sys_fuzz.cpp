@@ -1,7 +1,8 @@
 // The DOOR.SYS reader over arbitrary bytes: one byte of options (bit 0: the
-// century window), then the file. The program's read with its caller
-// record, then the last-log-in text made of it; and the same text with LF
-// alone for every CR LF, which must read the same.
+// century window), then the file. The program's read of the drop files with
+// its caller record, then the last-log-in text made of it under the same
+// rule; and the same text with LF alone for every CR LF, which must read
+// the same.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,7 +12,7 @@
 #include "door/error_status.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/sim_run.h"
-#include "lister/door_sys_caller.h"
+#include "lister/drop_files_caller.h"
 #include "lister/lister_state.h"
 
 namespace {
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string shown;
   const sim::RunResult result = fuzz::RunOnSim(m, [&](dovian::Door& door) {
     door.calendar.SetYearRule(years);
-    tembrel::ReadDoorSysCaller(door, state);
+    tembrel::ReadDropFiles(door, state);
     error = door.errors.TakeIoError();
     shown = door.calendar.FormatDateTime(
         door.calendar.SecondsToDateTime(state.caller.lastCall.value_or(0)));

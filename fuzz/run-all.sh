@@ -31,7 +31,7 @@ declare -A max_len=(
   [file_list_scan]=16384 [prm_file]=8300 [opus_user]=2200 [lastuser_bbs]=400
   [date_text]=64 [date_reply]=64 [fossil_config]=256
   [line_editor]=2048 [telnet_line_editor]=2048 [whole_run]=1024 [door_sys]=4096
-  [files_bbs]=4096 [caller_record]=4096
+  [door32_sys]=1024 [files_bbs]=4096 [caller_record]=4096
 )
 targets=${FUZZ_TARGETS:-${!max_len[*]}}
 

@@ -1,7 +1,5 @@
 #include "lister/door_sys_caller.h"
 
-#include "lister/command_line.h"
-
 namespace tembrel {
 namespace {
 
@@ -33,12 +31,6 @@ Caller DoorSysCallerOf(const dovian::DoorSysCaller& read, dovian::Calendar& cale
     caller.line.choice = LineChoice::kBoardKeyboard;
   }
   return caller;
-}
-
-void ReadDoorSysCaller(dovian::Door& door, ListerState& state) {
-  dovian::DoorSysCaller read;
-  dovian::ReadDoorSys(door.runtime, door.errors, UserFileName(state), door.calendar.Years(), read);
-  if (door.errors.Value() == 0) state.caller = DoorSysCallerOf(read, door.calendar);
 }
 
 }  // namespace tembrel

@@ -21,9 +21,4 @@ dovian::EpochSeconds DoorSysLastCall(dovian::Calendar& calendar, dovian::DateTim
 // keyboard for "COM0:"), which wins over the configured one.
 Caller DoorSysCallerOf(const dovian::DoorSysCaller& read, dovian::Calendar& calendar);
 
-// Reads DOOR.SYS into `state.caller`. On failure the reader's error stays in
-// ErrorStatus for the run's own "Error Reading: " report, and the caller is
-// unchanged.
-void ReadDoorSysCaller(dovian::Door& door, ListerState& state);
-
 }  // namespace tembrel

@@ -12,6 +12,7 @@
 #include "door/packed_time.h"
 #include "tools/boardkit/board_files.h"
 #include "tools/boardkit/bytes.h"
+#include "tools/boardkit/door32_sys.h"
 #include "tools/boardkit/door_sys.h"
 #include "tools/boardkit/file_list.h"
 #include "tools/boardkit/prm_builder.h"
@@ -154,6 +155,19 @@ void DoorSysSeeds(SeedWriter& out) {
                                                  .newFilesScanDate = "00-00-0000"})));
   out.Write("door_sys", "too-short",
             Prefixed({0}, boardkit::DoorSysText({.lineCount = 19}) + "\x1A"));
+
+  // Options (bit 0: a DOOR.SYS beside it), then the file.
+  out.Write("door32_sys", "socket", Prefixed({0}, boardkit::Door32SysText({})));
+  out.Write("door32_sys", "both-lf",
+            Prefixed({1}, boardkit::Door32SysText({.commType = "0",
+                                                   .handle = "-1",
+                                                   .realName = "",
+                                                   .emulation = "ANSI",
+                                                   .lineEnd = "\n"})));
+  out.Write("door32_sys", "hex-handle",
+            Prefixed({0}, boardkit::Door32SysText({.handle = "$7FFFFFFF", .lineRate = "-1"})));
+  out.Write("door32_sys", "too-short",
+            Prefixed({1}, boardkit::Door32SysText({.lineCount = 10}) + "\x1A"));
 }
 
 void TextSeeds(SeedWriter& out) {

@@ -106,5 +106,32 @@ TEST_F(Door32SysLineTest, AHandleThatIsNoCallersLineEndsWithFossilProblemAndSays
   EXPECT_EQ(Log(), std::vector<std::string>{"! Fossil Problem"});
 }
 
+// A board of this century read without /Y: 26 is 1926, a year no call can
+// be from. The caller is told the file is damaged; the sysop, on standard
+// error, what the cure is.
+TEST_F(Door32SysLineTest, ADoorSysOfThisCenturyWithoutYNamesTheCureOnStandardError) {
+  if (kFakeTimeLibrary.empty()) {
+    GTEST_SKIP() << "libfaketime is not installed (tools/install-deps.sh installs it)";
+  }
+  WriteFile("DOOR.SYS", boardkit::DoorSysText({.lastCallDate = "12/10/26"}));
+  DoorOptions options;
+  options.arguments = {"FILES.LST", "TEMBREL.LOG", "/D"};
+  options.callerOnDescriptor3 = true;
+  options.fossil = "0=fd:3";
+  options.clockAt = "2026-12-22 09:00:00";
+  Start(options);
+
+  AnswerOn(door_->caller(), door_->caller(), kPressEnter, "\r\n");
+  EXPECT_TRUE(ExitedWith(door_->Wait(), 3)) << door_->Transcript();
+  EXPECT_TRUE(door_->errors().WaitForEnd());
+  EXPECT_NE(door_->caller().Received().find("Something was wrong in the DOOR.SYS...\r\n"),
+            std::string::npos)
+      << door_->Transcript();
+  EXPECT_NE(door_->errors().Received().find(
+                "DOOR.SYS: the year 26 reads as 1926; a board of this century needs /Y."),
+            std::string::npos)
+      << door_->Transcript();
+}
+
 }  // namespace
 }  // namespace tembrel::process_test
