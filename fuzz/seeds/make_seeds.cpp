@@ -244,7 +244,7 @@ void DescriptionSeeds(SeedWriter& out) {
 // The door's record: the size of the pieces it is read in, a name's length
 // and bytes, then the record.
 Bytes RecordSeed(std::string_view name, std::string_view record) {
-  return Prefixed({static_cast<std::uint8_t>(name.size())},
+  return Prefixed({7, static_cast<std::uint8_t>(name.size())},
                   std::string(name) + std::string(record));
 }
 
