@@ -155,6 +155,7 @@ TEST(CallerRecordProcess, FiftyDoorsOnOneRecordKeepEveryCallerWhoReachedTheEndAn
     nodes.push_back(std::move(node));
   }
   std::vector<std::thread> callers;
+  callers.reserve(kDoors);
   for (int i = 0; i < kDoors; ++i) {
     callers.emplace_back(Call, std::ref(*nodes[static_cast<std::size_t>(i)]), i);
   }
