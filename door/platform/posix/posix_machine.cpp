@@ -30,6 +30,9 @@ constexpr int kStdin = 0;
 constexpr int kStdout = 1;
 constexpr int kStderr = 2;
 
+// The status of output that nothing takes, the runtime's I/O error 195.
+constexpr int kStuckOutputStatus = 195;
+
 // How long the end of the run waits for a stalled screen.
 constexpr std::chrono::milliseconds kScreenFlushLimit{1000};
 // The end of the run hands the caller's line the bytes of the last writes,
@@ -97,6 +100,14 @@ class RealMachine final : public PosixMachine {
         machine_{*fossil_,  keyboard_,       *timer_,   *files_,
                  *console_, *standardError_, *process_, *events_} {
     lines_ = fossil_.get();
+    // A screen that is the caller's and takes nothing ends the run as a
+    // line that takes nothing does; its report cannot go to that screen.
+    if (consoleIsLine_) screen_.MarkCallers();
+    screen_.WhenCallersScreenIsStuck([this] {
+      standardError_->WriteLine(
+          "The screen has taken nothing for 300 seconds; the run ends with 195.");
+      process_->Exit(kStuckOutputStatus);
+    });
   }
 
   ~RealMachine() override { RestoreAll(); }

@@ -28,6 +28,10 @@ std::optional<std::chrono::steady_clock::time_point> LocalScreen::HeldSince() co
   return heldSince_;
 }
 
+bool LocalScreen::Stuck() const {
+  return Holding() && !gone_ && std::chrono::steady_clock::now() - heldSince_ >= stuckLimit_;
+}
+
 void LocalScreen::Append(std::span<const std::uint8_t> bytes, bool translate) {
   if (gone_ || bytes.empty()) return;
   if (start_ == held_.size()) {
@@ -58,6 +62,11 @@ void LocalScreen::ShowRaw(std::span<const std::uint8_t> bytes) {
 void LocalScreen::Keep(std::span<const std::uint8_t> bytes) {
   Append(bytes);
   if (held_.size() - start_ > kScreenBehindBytes) WaitForRoom();
+}
+
+void LocalScreen::Session(std::span<const std::uint8_t> bytes) {
+  callers_ = true;
+  Keep(bytes);
 }
 
 void LocalScreen::Echo(std::span<const std::uint8_t> bytes) {
@@ -94,7 +103,17 @@ void LocalScreen::WaitForRoom() {
     if (giveUp_ && giveUp_()) break;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(heldSince_ + stuckLimit_ -
                                                                    steady_clock::now());
-    if (left.count() <= 0) break;
+    if (left.count() <= 0) {
+      if (callers_ && stuck_) {
+        // Nobody will take what is held: the end of the run must not wait
+        // for it again.
+        gone_ = true;
+        held_.clear();
+        start_ = 0;
+        stuck_();
+      }
+      break;
+    }
     fds.assign(1, pollfd{out_.fd(), POLLOUT, 0});
     if (also_ != nullptr) also_->Watch(fds, WaitKind::kSleep);
     const int ready = RetryOnEintr([&] {

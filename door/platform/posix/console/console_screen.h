@@ -55,8 +55,17 @@ class LocalScreen final : public InputWatch {
   // The same for bytes that are already the terminal's own (the sysop's
   // typing echoed): shown without the code page 437 translation.
   void ShowRaw(std::span<const std::uint8_t> bytes);
-  // Keeps every byte of `bytes` for the next push (the local line's echo).
+  // Keeps every byte of `bytes` for the next push.
   void Keep(std::span<const std::uint8_t> bytes);
+  // The same for the local line's session: the screen is the caller's.
+  void Session(std::span<const std::uint8_t> bytes);
+  // The screen is the caller's from now on (the console is the caller's
+  // line, or the local line's session is shown on it).
+  void MarkCallers() { callers_ = true; }
+  // Called when a write has waited the stuck limit for a screen that is
+  // the caller's: the caller no longer reads, and the run ends as for a
+  // line that takes nothing. Bytes still held are let go first.
+  void WhenCallersScreenIsStuck(std::function<void()> stuck) { stuck_ = std::move(stuck); }
   // The echo of bytes a caller's line carried: dropped when the screen is
   // already `kScreenBehindBytes` behind.
   void Echo(std::span<const std::uint8_t> bytes);
@@ -68,6 +77,8 @@ class LocalScreen final : public InputWatch {
   // last byte it took, or the moment they began to wait). None while
   // nothing waits.
   std::optional<std::chrono::steady_clock::time_point> HeldSince() const;
+  // Bytes have waited the whole stuck limit with the screen taking none.
+  bool Stuck() const;
   // At the end of the run: waits at most `limit` for the screen to take
   // what is held, then lets the rest go.
   void Flush(std::chrono::milliseconds limit);
@@ -90,6 +101,8 @@ class LocalScreen final : public InputWatch {
   InputWatch* also_;
   std::function<bool()> giveUp_;
   std::chrono::milliseconds stuckLimit_;
+  std::function<void()> stuck_;
+  bool callers_ = false;
   bool gone_ = false;  // nobody reads the screen any more
   std::string held_;
   std::size_t start_ = 0;  // held_[start_...] still to write

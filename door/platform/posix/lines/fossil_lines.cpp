@@ -185,7 +185,7 @@ std::uint16_t FossilLines::Call(FossilFunction function, std::uint8_t argument,
         if ((StatusWord(*line) & kStatusCarrier) != 0) {
           parts_.localScreen->Echo(byte);
         } else {
-          parts_.localScreen->Keep(byte);
+          parts_.localScreen->Session(byte);
         }
       }
       return 0;

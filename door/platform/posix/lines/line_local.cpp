@@ -9,10 +9,12 @@ class LocalLine final : public Line {
 
   bool Open(std::string&) override { return true; }
   LineStatus Status() override {
-    return LineStatus{false, false, screen_ == nullptr || !screen_->Holding(), true};
+    return LineStatus{false, false, screen_ == nullptr || !screen_->Holding(), !Stuck()};
   }
   std::optional<std::uint8_t> Receive() override { return std::nullopt; }
-  bool Transmit(std::uint8_t) override { return true; }
+  // A screen that takes nothing takes no more of the caller's bytes: the
+  // door's send then waits for room, and finds its output stuck.
+  bool Transmit(std::uint8_t) override { return !Stuck(); }
   void SetDtr(bool) override {}
   void SetRate(std::uint8_t) override {}
   void SetFlowControl(std::uint8_t) override {}
@@ -29,6 +31,8 @@ class LocalLine final : public Line {
   }
 
  private:
+  bool Stuck() const { return screen_ != nullptr && screen_->Stuck(); }
+
   const LocalScreen* screen_;
 };
 

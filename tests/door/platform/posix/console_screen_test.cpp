@@ -138,5 +138,36 @@ TEST_F(StalledScreen, AGiveUpEndsTheWaitForAStalledScreen) {
   EXPECT_TRUE(screen.Holding());
 }
 
+// A screen that is the caller's and takes nothing ends the run; the
+// sysop's screen beside a caller's line never does, it is only let go.
+struct StuckCase {
+  const char* name;
+  bool callers;
+  int stuckCalls;
+};
+
+class StuckScreen : public StalledScreen, public ::testing::WithParamInterface<StuckCase> {};
+
+TEST_P(StuckScreen, OnlyTheCallersStuckScreenEndsTheRun) {
+  LocalScreen screen(fds_[1], false, nullptr, nullptr, std::chrono::milliseconds(100));
+  int stuck = 0;
+  screen.WhenCallersScreenIsStuck([&] { ++stuck; });
+  const auto text = Bytes(std::string(2 * kScreenBehindBytes, 's'));
+  if (GetParam().callers) {
+    screen.Session(text);
+  } else {
+    screen.Keep(text);
+  }
+  EXPECT_EQ(stuck, GetParam().stuckCalls);
+  EXPECT_EQ(screen.Holding(), !GetParam().callers) << "the caller's stuck screen holds nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StuckScreen,
+                         ::testing::Values(StuckCase{"TheLocalLinesSession", true, 1},
+                                           StuckCase{"TheSysopsTexts", false, 0}),
+                         [](const ::testing::TestParamInfo<StuckCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
 }  // namespace
 }  // namespace dovian::platform::posix
