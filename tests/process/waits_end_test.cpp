@@ -175,7 +175,7 @@ TEST_F(WaitsEndTest, AFloodingCallerWhoReadsNothingIsGivenUpWith195) {
 // screen is the caller's, so it keeps every byte, and 300 seconds after it
 // took its last one the run ends with 195 (it used to hold the door for
 // ever).
-TEST_F(WaitsEndTest, DISABLED_ALocalLineWhoseScreenIsNeverReadIsGivenUpWith195) {
+TEST_F(WaitsEndTest, ALocalLineWhoseScreenIsNeverReadIsGivenUpWith195) {
   constexpr int kEntries = 100000;
   DoorOptions options;
   options.console = Console::kStalledScreen;

@@ -152,11 +152,11 @@ TEST_P(StuckScreen, OnlyTheCallersStuckScreenEndsTheRun) {
   LocalScreen screen(fds_[1], false, nullptr, nullptr, std::chrono::milliseconds(100));
   int stuck = 0;
   screen.WhenCallersScreenIsStuck([&] { ++stuck; });
-  const auto text = Bytes(std::string(2 * kScreenBehindBytes, 's'));
+  const std::string text(2 * kScreenBehindBytes, 's');
   if (GetParam().callers) {
-    screen.Session(text);
+    screen.Session(Bytes(text));
   } else {
-    screen.Keep(text);
+    screen.Keep(Bytes(text));
   }
   EXPECT_EQ(stuck, GetParam().stuckCalls);
   EXPECT_EQ(screen.Holding(), !GetParam().callers) << "the caller's stuck screen holds nothing";
