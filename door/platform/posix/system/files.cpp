@@ -286,7 +286,11 @@ class PosixFileSystem final : public FileSystem {
       // on for ever or never see the end of.
       return DosErrorFromErrno(EACCES, FileOperation::kOpen);
     }
-    RetryOnEintr([&] { return ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); });
+    // Reads and writes of a regular file never wait, with the flag or
+    // without it: only a device's descriptor needs it cleared.
+    if (!S_ISREG(info.st_mode)) {
+      RetryOnEintr([&] { return ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); });
+    }
     const bool locked = (flags & O_ACCMODE) != O_RDONLY && lock_.Take(fd);
     file = std::make_unique<PosixFile>(fd, locked, (flags & O_APPEND) != 0);
     return kNoError;
