@@ -2,10 +2,11 @@
 # Runs the built door under valgrind memcheck on a fresh copy of the sample
 # board, the way a board runs it: FOSSIL=0=fd:3, a scripted caller at the
 # other end of a socketpair. Two calls: one that answers every prompt to
-# the normal end, and one that hangs up in the middle of the listing. Fails
+# the normal end, and one that hangs up at the second "More" prompt. Fails
 # on any memcheck error, on memory still unfreed at the end that nothing
-# points to, and on a door that does not end as the tables say (0, then
-# 192).
+# points to, and on a door that does not end as the tables say (0, then 8:
+# the page has gone out whole by its prompt, so the hang-up is seen while
+# the pager waits for the caller's key).
 #
 #   tools/valgrind-check.sh [BUILD_DIR]     (default build/debug, built when missing)
 set -euo pipefail
@@ -82,7 +83,7 @@ def call(name, hang_up_after_pages):
     return status, report
 
 passed = failed = 0
-for name, pages, expected in (("normal", 1000, 0), ("hang-up", 1, 192)):
+for name, pages, expected in (("normal", 1000, 0), ("hang-up", 1, 8)):
     status, report = call(name, pages)
     if status == expected:
         passed += 1
