@@ -15,20 +15,6 @@
 #include "lister/lister_state.h"
 #include "tools/boardkit/door_sys.h"
 
-namespace {
-
-// Every CR LF of `text` as LF alone.
-std::string WithLfEnds(std::string_view text) {
-  std::string lf;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    lf += text[i];
-  }
-  return lf;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput input(data, size);
   const bool withDoorSys = (input.Byte() & 1) != 0;
@@ -75,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   dovian::Door32SysCaller lf;
-  fuzz::Require(dovian::ParseDoor32Sys(WithLfEnds(text), lf) && lf == crLf,
+  fuzz::Require(dovian::ParseDoor32Sys(fuzz::WithLfEnds(text), lf) && lf == crLf,
                 "CR LF and LF ends read the same");
   return 0;
 }

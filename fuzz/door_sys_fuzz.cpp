@@ -15,20 +15,6 @@
 #include "lister/drop_files_caller.h"
 #include "lister/lister_state.h"
 
-namespace {
-
-// Every CR LF of `text` as LF alone.
-std::string WithLfEnds(std::string_view text) {
-  std::string lf;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    lf += text[i];
-  }
-  return lf;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput input(data, size);
   const dovian::YearRule years = (input.Byte() & 1) != 0 ? dovian::YearRule::kCenturyWindow
@@ -77,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "no port is made up");
 
   dovian::DoorSysCaller lf;
-  fuzz::Require(dovian::ParseDoorSys(WithLfEnds(text), years, lf) == fault && lf == crLf,
+  fuzz::Require(dovian::ParseDoorSys(fuzz::WithLfEnds(text), years, lf) == fault && lf == crLf,
                 "CR LF and LF ends read the same");
   return 0;
 }

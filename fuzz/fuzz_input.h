@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace fuzz {
@@ -41,6 +42,17 @@ class FuzzInput {
  private:
   std::span<const std::uint8_t> bytes_;
 };
+
+// Every CR LF of `text` as LF alone: a drop file's text with the line ends
+// that some boards write, which must read the same.
+inline std::string WithLfEnds(std::string_view text) {
+  std::string lf;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lf += text[i];
+  }
+  return lf;
+}
 
 // A property every input must keep. A broken one is reported and aborts,
 // which the fuzzer records as a crash with the input that broke it.
