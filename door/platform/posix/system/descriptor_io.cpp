@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <string>
 
+#include "door/platform/posix/system/sys_calls.h"
 #include "door/platform/posix/system/system_call.h"
 
 namespace dovian::platform::posix {
@@ -27,7 +28,7 @@ TransferResult Classify(ssize_t n) {
 
 bool IsRegular(int fd) {
   struct stat info {};
-  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  return sys::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // The same pipe or terminal as `fd`, opened again without waiting; -1 when
@@ -36,22 +37,22 @@ bool IsRegular(int fd) {
 // blocks, so it needs none.
 int OpenPrivately(int fd) {
   struct stat shared {};
-  if (::fstat(fd, &shared) != 0 || !(S_ISFIFO(shared.st_mode) || S_ISCHR(shared.st_mode))) {
+  if (sys::fstat(fd, &shared) != 0 || !(S_ISFIFO(shared.st_mode) || S_ISCHR(shared.st_mode))) {
     return -1;
   }
   int ptyNumber = 0;
-  if (S_ISCHR(shared.st_mode) && ::ioctl(fd, TIOCGPTN, &ptyNumber) == 0) return -1;
-  const int flags = RetryOnEintr([&] { return ::fcntl(fd, F_GETFL); });
+  if (S_ISCHR(shared.st_mode) && sys::ioctl(fd, TIOCGPTN, &ptyNumber) == 0) return -1;
+  const int flags = RetryOnEintr([&] { return sys::fcntl(fd, F_GETFL); });
   if (flags < 0) return -1;
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   const int own = RetryOnEintr([&] {
-    return ::open(path.c_str(), (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return sys::open(path.c_str(), (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   });
   if (own < 0) return -1;
   struct stat mine {};
-  if (::fstat(own, &mine) != 0 || mine.st_dev != shared.st_dev || mine.st_ino != shared.st_ino ||
+  if (sys::fstat(own, &mine) != 0 || mine.st_dev != shared.st_dev || mine.st_ino != shared.st_ino ||
       mine.st_rdev != shared.st_rdev) {
-    ::close(own);
+    sys::close(own);
     return -1;
   }
   return own;
@@ -63,18 +64,18 @@ SharedDescriptor::SharedDescriptor(int fd)
     : fd_(fd),
       socket_(IsSocket(fd)),
       regular_(IsRegular(fd)),
-      writeOnly_((RetryOnEintr([&] { return ::fcntl(fd, F_GETFL); }) & O_ACCMODE) == O_WRONLY),
+      writeOnly_((RetryOnEintr([&] { return sys::fcntl(fd, F_GETFL); }) & O_ACCMODE) == O_WRONLY),
       own_(OpenPrivately(fd)) {}
 
 SharedDescriptor::~SharedDescriptor() {
-  if (own_ >= 0) ::close(own_);
+  if (own_ >= 0) sys::close(own_);
 }
 
 TransferResult SharedDescriptor::Read(std::span<std::uint8_t> into) {
   if (writeOnly_) return {Transfer::kWouldBlock, 0};
   if (socket_) {
     return Classify(
-        RetryOnEintr([&] { return ::recv(fd_, into.data(), into.size(), MSG_DONTWAIT); }));
+        RetryOnEintr([&] { return sys::recv(fd_, into.data(), into.size(), MSG_DONTWAIT); }));
   }
   if (own_ >= 0) return ReadSome(own_, into);
   if (regular_) return ReadSome(fd_, into);
@@ -87,7 +88,7 @@ TransferResult SharedDescriptor::Read(std::span<std::uint8_t> into) {
 TransferResult SharedDescriptor::Write(std::span<const std::uint8_t> bytes) {
   if (socket_) {
     const ssize_t n = RetryOnEintr(
-        [&] { return ::send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL); });
+        [&] { return sys::send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL); });
     if (n == 0) return {Transfer::kWouldBlock, 0};
     return Classify(n);
   }
@@ -101,13 +102,13 @@ TransferResult SharedDescriptor::Write(std::span<const std::uint8_t> bytes) {
 }
 
 TransferResult ReadSome(int fd, std::span<std::uint8_t> into) {
-  return Classify(RetryOnEintr([&] { return ::read(fd, into.data(), into.size()); }));
+  return Classify(RetryOnEintr([&] { return sys::read(fd, into.data(), into.size()); }));
 }
 
 TransferResult WriteSome(int fd, std::span<const std::uint8_t> bytes, bool socket) {
   const ssize_t n = RetryOnEintr([&] {
-    return socket ? ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
-                  : ::write(fd, bytes.data(), bytes.size());
+    return socket ? sys::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                  : sys::write(fd, bytes.data(), bytes.size());
   });
   // A write that moved nothing without an error is no sign of a closed end.
   if (n == 0) return {Transfer::kWouldBlock, 0};
@@ -131,13 +132,13 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 
 short PollOne(int fd, short events, int timeoutMillis) {
   pollfd entry{fd, events, 0};
-  const int n = RetryOnEintr([&] { return ::poll(&entry, 1, timeoutMillis); });
+  const int n = RetryOnEintr([&] { return sys::poll(&entry, 1, timeoutMillis); });
   return n > 0 ? entry.revents : short{0};
 }
 
 bool IsSocket(int fd) {
   struct stat info {};
-  return RetryOnEintr([&] { return ::fstat(fd, &info); }) == 0 && S_ISSOCK(info.st_mode);
+  return RetryOnEintr([&] { return sys::fstat(fd, &info); }) == 0 && S_ISSOCK(info.st_mode);
 }
 
 }  // namespace dovian::platform::posix

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "door/platform/posix/system/sys_calls.h"
 #include "door/platform/posix/system/system_call.h"
 
 namespace dovian::platform::posix {
@@ -30,7 +31,7 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 bool Exists(const std::string& path) {
   struct stat info {};
-  return RetryOnEintr([&] { return ::lstat(path.c_str(), &info); }) == 0;
+  return RetryOnEintr([&] { return sys::lstat(path.c_str(), &info); }) == 0;
 }
 
 std::string Join(const std::string& base, std::string_view component) {

@@ -1,4 +1,5 @@
 #include "door/platform/posix/system/event_wait.h"
+#include "door/platform/posix/system/sys_calls.h"
 
 #include <poll.h>
 
@@ -80,12 +81,12 @@ class PosixEventWait final : public EventWait {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
       timeout = static_cast<int>(std::clamp<std::int64_t>(left, 0, 0x7FFFFFFF));
     }
-    const int ready = ::poll(fds_.data(), fds_.size(), timeout);
+    const int ready = sys::poll(fds_.data(), fds_.size(), timeout);
     if (ready < 0 && errno != EINTR && errno != EAGAIN) {
       // Nothing to wait on can be watched; waiting out the time is all
       // that is left, and a wait with no end would never come back.
       if (timeout < 0) timeout = 1000;
-      ::poll(nullptr, 0, timeout);
+      sys::poll(nullptr, 0, timeout);
       return;
     }
     for (std::size_t i = 0; ready > 0 && i < fds_.size(); ++i) {

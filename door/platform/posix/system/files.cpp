@@ -17,6 +17,7 @@
 #include "door/platform/posix/system/dos_error.h"
 #include "door/platform/posix/system/dos_path.h"
 #include "door/platform/posix/system/lock_file.h"
+#include "door/platform/posix/system/sys_calls.h"
 #include "door/platform/posix/system/system_call.h"
 
 namespace dovian::platform::posix {
@@ -66,7 +67,7 @@ class WriteLock {
  private:
   enum Attempt { kTaken, kBusy, kNoLocks };
   Attempt TryOnce(int fd) {
-    locked_ = RetryOnEintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+    locked_ = RetryOnEintr([&] { return sys::flock(fd, LOCK_EX | LOCK_NB); }) == 0;
     if (locked_) return kTaken;
     return errno == EWOULDBLOCK ? kBusy : kNoLocks;
   }
@@ -84,7 +85,7 @@ class PosixFile final : public File {
  public:
   PosixFile(int fd, bool locked, bool append) : fd_(fd), locked_(locked), append_(append) {}
   ~PosixFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) sys::close(fd_);
   }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -127,8 +128,8 @@ class PosixFile final : public File {
     while (written < bytes.size()) {
       const std::span<const std::uint8_t> rest = bytes.subspan(written);
       const ssize_t n = RetryOnEintr([&] {
-        return append_ ? ::write(fd_, rest.data(), rest.size())
-                       : ::pwrite(fd_, rest.data(), rest.size(), static_cast<off_t>(position_));
+        return append_ ? sys::write(fd_, rest.data(), rest.size())
+                       : sys::pwrite(fd_, rest.data(), rest.size(), static_cast<off_t>(position_));
       });
       // A file-size limit refuses the write with EFBIG (SIGXFSZ is
       // ignored): a write failure, as a full disk is.
@@ -150,7 +151,7 @@ class PosixFile final : public File {
     size = 0;
     if (fd_ < 0) return kFileNotOpen;
     struct stat info {};
-    if (RetryOnEintr([&] { return ::fstat(fd_, &info); }) != 0) {
+    if (RetryOnEintr([&] { return sys::fstat(fd_, &info); }) != 0) {
       return DosErrorFromErrno(errno, FileOperation::kQuery);
     }
     // A device's st_size says nothing of an end that reads or appends
@@ -162,7 +163,7 @@ class PosixFile final : public File {
   std::uint16_t Truncate() override {
     if (fd_ < 0) return kFileNotOpen;
     Forget();
-    if (RetryOnEintr([&] { return ::ftruncate(fd_, static_cast<off_t>(position_)); }) != 0) {
+    if (RetryOnEintr([&] { return sys::ftruncate(fd_, static_cast<off_t>(position_)); }) != 0) {
       return DosErrorFromErrno(errno, FileOperation::kWrite);
     }
     return kNoError;
@@ -170,7 +171,7 @@ class PosixFile final : public File {
 
   std::uint16_t Flush() override {
     if (fd_ < 0) return kFileNotOpen;
-    if (RetryOnEintr([&] { return ::fsync(fd_); }) != 0) {
+    if (RetryOnEintr([&] { return sys::fsync(fd_); }) != 0) {
       return DosErrorFromErrno(errno, FileOperation::kWrite);
     }
     return kNoError;
@@ -181,7 +182,7 @@ class PosixFile final : public File {
     const int fd = fd_;
     fd_ = -1;
     // Not retried: the descriptor is gone even when close reports EINTR.
-    if (::close(fd) != 0 && errno != EINTR) {
+    if (sys::close(fd) != 0 && errno != EINTR) {
       return DosErrorFromErrno(errno, FileOperation::kWrite);
     }
     return kNoError;
@@ -192,7 +193,7 @@ class PosixFile final : public File {
  private:
   std::uint16_t ReadAt(std::span<std::uint8_t> into, std::size_t& count) {
     const ssize_t n = RetryOnEintr(
-        [&] { return ::pread(fd_, into.data(), into.size(), static_cast<off_t>(position_)); });
+        [&] { return sys::pread(fd_, into.data(), into.size(), static_cast<off_t>(position_)); });
     if (n < 0) return DosErrorFromErrno(errno, FileOperation::kRead);
     count = static_cast<std::size_t>(n);
     return kNoError;
@@ -251,7 +252,7 @@ class PosixFileSystem final : public FileSystem {
   std::uint16_t Rename(const std::string& from, const std::string& to) override {
     const ResolvedName source = ResolveDosName(from);
     const ResolvedName target = ResolveDosName(to);
-    if (RetryOnEintr([&] { return ::rename(source.path.c_str(), target.path.c_str()); }) != 0) {
+    if (RetryOnEintr([&] { return sys::rename(source.path.c_str(), target.path.c_str()); }) != 0) {
       return DosErrorFromErrno(errno, FileOperation::kOpen, source.directoryFound);
     }
     return kNoError;
@@ -260,13 +261,13 @@ class PosixFileSystem final : public FileSystem {
  private:
   static bool Exists(const std::string& name) {
     struct stat info {};
-    return ::stat(ResolveDosName(name).path.c_str(), &info) == 0;
+    return sys::stat(ResolveDosName(name).path.c_str(), &info) == 0;
   }
   static bool LinkToMissingFile(const std::string& name) {
     const std::string path = ResolveDosName(name).path;
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
-           ::stat(path.c_str(), &info) != 0 && errno == ENOENT;
+    return sys::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+           sys::stat(path.c_str(), &info) != 0 && errno == ENOENT;
   }
   // The open never waits: a FIFO would block it until a writer came, and a
   // device may too. What it found decides whether it is kept.
@@ -275,12 +276,12 @@ class PosixFileSystem final : public FileSystem {
     file.reset();
     const ResolvedName resolved = ResolveDosName(name);
     const int fd = RetryOnEintr([&] {
-      return ::open(resolved.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+      return sys::open(resolved.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     });
     if (fd < 0) return DosErrorFromErrno(errno, FileOperation::kOpen, resolved.directoryFound);
     struct stat info {};
-    if (RetryOnEintr([&] { return ::fstat(fd, &info); }) != 0 || !Acceptable(info, accept)) {
-      ::close(fd);
+    if (RetryOnEintr([&] { return sys::fstat(fd, &info); }) != 0 || !Acceptable(info, accept)) {
+      sys::close(fd);
       // A directory opens for reading on this machine; on DOS it is no
       // file. Nor is a FIFO, a device or a socket, which a read would wait
       // on for ever or never see the end of.
@@ -289,7 +290,7 @@ class PosixFileSystem final : public FileSystem {
     // Reads and writes of a regular file never wait, with the flag or
     // without it: only a device's descriptor needs it cleared.
     if (!S_ISREG(info.st_mode)) {
-      RetryOnEintr([&] { return ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); });
+      RetryOnEintr([&] { return sys::fcntl(fd, F_SETFL, sys::fcntl(fd, F_GETFL) & ~O_NONBLOCK); });
     }
     const bool locked = (flags & O_ACCMODE) != O_RDONLY && lock_.Take(fd);
     file = std::make_unique<PosixFile>(fd, locked, (flags & O_APPEND) != 0);

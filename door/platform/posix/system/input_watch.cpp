@@ -1,4 +1,5 @@
 #include "door/platform/posix/system/input_watch.h"
+#include "door/platform/posix/system/sys_calls.h"
 
 #include <time.h>
 
@@ -36,7 +37,7 @@ void Wait(std::span<InputWatch* const> sources, int millis, WaitKind kind) {
     // comes back before the deadline with nothing to say (a clock run fast
     // for a test cuts its time-out to nothing) is asked again for the rest.
     const std::int64_t left = std::max<std::int64_t>(deadline - NowMicros(), 0);
-    const int ready = ::poll(fds.data(), fds.size(), static_cast<int>((left + 999) / 1000));
+    const int ready = sys::poll(fds.data(), fds.size(), static_cast<int>((left + 999) / 1000));
     if (ready < 0 && errno != EINTR) return;
     for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
       if (fds[i].revents != 0) owners[i]->Seen(fds[i]);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "door/platform/posix/system/dos_error.h"
+#include "door/platform/posix/system/sys_calls.h"
 #include "door/platform/posix/system/system_call.h"
 
 namespace dovian::platform::posix {
@@ -21,7 +22,7 @@ namespace {
 class PosixFileLock final : public FileLock {
  public:
   explicit PosixFileLock(int fd) : fd_(fd) {}
-  ~PosixFileLock() override { ::close(fd_); }
+  ~PosixFileLock() override { sys::close(fd_); }
   PosixFileLock(const PosixFileLock&) = delete;
   PosixFileLock& operator=(const PosixFileLock&) = delete;
 
@@ -36,12 +37,12 @@ class LockWaiter {
   enum class Outcome { kWaiting, kTaken, kFailed };
 
   explicit LockWaiter(int fd) : fd_(fd) {
-    if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+    if (sys::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
   }
   ~LockWaiter() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) sys::close(fd_);
     for (const int end : wake_) {
-      if (end >= 0) ::close(end);
+      if (end >= 0) sys::close(end);
     }
   }
   LockWaiter(const LockWaiter&) = delete;
@@ -53,12 +54,12 @@ class LockWaiter {
   // The helper's side: blocks until the lock is had, then says so, or lets
   // it go again when the door no longer waits.
   void Block() {
-    const int result = RetryOnEintr([&] { return ::flock(fd_, LOCK_EX); });
+    const int result = RetryOnEintr([&] { return sys::flock(fd_, LOCK_EX); });
     const std::lock_guard guard(mutex_);
     if (abandoned_) return;  // the destructor closes the descriptor
     outcome_ = result == 0 ? Outcome::kTaken : Outcome::kFailed;
     const char byte = 1;
-    RetryOnEintr([&] { return ::write(wake_[1], &byte, 1); });
+    RetryOnEintr([&] { return sys::write(wake_[1], &byte, 1); });
   }
 
   // The door's side, once its wait has ended: what came of it. On kTaken the
@@ -86,7 +87,7 @@ void SleepUntilWoken(int wakeFd, Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return;
     pollfd wake{wakeFd, POLLIN, 0};
-    const int ready = ::poll(&wake, 1, static_cast<int>(std::min<long long>(left, 60000)));
+    const int ready = sys::poll(&wake, 1, static_cast<int>(std::min<long long>(left, 60000)));
     if (ready > 0) return;
     if (ready < 0 && errno != EINTR) return;
   }
@@ -108,15 +109,15 @@ std::uint16_t LockFileExclusive(const std::string& path, std::chrono::millisecon
   // Read-only is enough for flock, so a lock file the sysop made read-only
   // still locks.
   const int fd = RetryOnEintr(
-      [&] { return ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666); });
+      [&] { return sys::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666); });
   // With O_CREAT a missing file is made: ENOENT means a missing directory.
   if (fd < 0) return DosErrorFromErrno(errno, FileOperation::kOpen, /*directoryFound=*/false);
-  if (RetryOnEintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
+  if (RetryOnEintr([&] { return sys::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
     lock = std::make_unique<PosixFileLock>(fd);
     return kNoError;
   }
   if (errno != EWOULDBLOCK) {
-    ::close(fd);
+    sys::close(fd);
     return kLockViolation;
   }
 

@@ -1,4 +1,5 @@
 #include "door/platform/posix/system/restore_record.h"
+#include "door/platform/posix/system/sys_calls.h"
 
 #include <array>
 #include <atomic>
@@ -42,7 +43,7 @@ int Publish(int fd, const termios& settings) {
 }
 
 void Apply(const Entry& entry) {
-  ::tcsetattr(entry.fd, TCSANOW, &entry.settings);
+  sys::tcsetattr(entry.fd, TCSANOW, &entry.settings);
 }
 
 }  // namespace

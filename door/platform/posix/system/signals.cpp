@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "door/platform/posix/system/restore_record.h"
+#include "door/platform/posix/system/sys_calls.h"
 
 namespace dovian::platform::posix {
 namespace {
@@ -33,9 +34,9 @@ void NoteHangUp(int) {}
 // a detached session) has no shell that could continue it after a stop:
 // stopped, it would hold its caller's line until someone sent SIGCONT.
 bool HasControllingTerminal() {
-  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int tty = sys::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return false;
-  ::close(tty);
+  sys::close(tty);
   return true;
 }
 
@@ -76,11 +77,11 @@ HangUpWatch::HangUpWatch() {
   sigset_t hangUp;
   sigemptyset(&hangUp);
   sigaddset(&hangUp, SIGHUP);
-  fd_ = ::signalfd(-1, &hangUp, SFD_NONBLOCK | SFD_CLOEXEC);
+  fd_ = sys::signalfd(-1, &hangUp, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
 HangUpWatch::~HangUpWatch() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) sys::close(fd_);
 }
 
 bool HangUpWatch::Signalled() {
