@@ -4,18 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "door/platform/posix/system/sys_calls.h"
 #include "door/platform/posix/system/system_call.h"
 
 namespace dovian::platform::posix {
 
 std::string DescriptorMisfit(int fd) {
   struct stat info {};
-  if (RetryOnEintr([&] { return ::fstat(fd, &info); }) != 0) return "is not open";
-  if (::isatty(fd) != 0) return {};
+  if (RetryOnEintr([&] { return sys::fstat(fd, &info); }) != 0) return "is not open";
+  if (sys::isatty(fd) != 0) return {};
   if (S_ISSOCK(info.st_mode)) {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) return {};
+    if (sys::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) return {};
     return "is a socket with no peer";
   }
   if (S_ISFIFO(info.st_mode)) return "is a pipe";
@@ -28,8 +29,8 @@ bool SameOpenFile(int a, int b) {
   if (a == b) return true;
   struct stat first {};
   struct stat second {};
-  if (RetryOnEintr([&] { return ::fstat(a, &first); }) != 0 ||
-      RetryOnEintr([&] { return ::fstat(b, &second); }) != 0) {
+  if (RetryOnEintr([&] { return sys::fstat(a, &first); }) != 0 ||
+      RetryOnEintr([&] { return sys::fstat(b, &second); }) != 0) {
     return false;
   }
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;

@@ -11,6 +11,7 @@
 #include "door/platform/posix/lines/line_fd.h"
 #include "door/platform/posix/lines/line_local.h"
 #include "door/platform/posix/lines/line_serial.h"
+#include "door/platform/posix/system/sys_calls.h"
 
 namespace dovian::platform::posix {
 namespace {
@@ -261,7 +262,7 @@ void FossilLines::Flush(std::chrono::milliseconds stuckLimit) {
     Watch(fds, WaitKind::kSleep);
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*giveUp - now).count();
     const int ready =
-        ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(left, 0x7FFFFFFF)));
+        sys::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(left, 0x7FFFFFFF)));
     if (ready < 0 && errno != EINTR) return;
     for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
       if (fds[i].revents != 0) Seen(fds[i]);

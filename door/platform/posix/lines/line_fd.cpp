@@ -16,6 +16,7 @@
 #include "door/platform/posix/lines/telnet_filter.h"
 #include "door/platform/posix/system/descriptor_io.h"
 #include "door/platform/posix/system/restore_record.h"
+#include "door/platform/posix/system/sys_calls.h"
 #include "door/platform/posix/system/system_call.h"
 
 namespace dovian::platform::posix {
@@ -55,7 +56,7 @@ class DescriptorLine final : public Line {
     }
     opened_ = true;
     for (const int fd : {readFd_, writeFd_}) {
-      if (RetryOnEintr([&] { return ::fcntl(fd, F_GETFL); }) < 0) {
+      if (RetryOnEintr([&] { return sys::fcntl(fd, F_GETFL); }) < 0) {
         problem_ = "descriptor " + std::to_string(fd) + " is not open";
         problem = problem_;
         return false;
@@ -69,10 +70,10 @@ class DescriptorLine final : public Line {
       // A terminal as the line passes raw bytes: no echo, no line editing,
       // no translation of line ends, no signals from the caller's keys.
       termios settings{};
-      if (::isatty(fd) != 0 && ::tcgetattr(fd, &settings) == 0) {
+      if (sys::isatty(fd) != 0 && sys::tcgetattr(fd, &settings) == 0) {
         terminalEntry_[i] = RecordTerminal(fd, settings);
         ::cfmakeraw(&settings);
-        RetryOnEintr([&] { return ::tcsetattr(fd, TCSANOW, &settings); });
+        RetryOnEintr([&] { return sys::tcsetattr(fd, TCSANOW, &settings); });
       }
     }
     openedWell_ = true;
@@ -131,10 +132,10 @@ class DescriptorLine final : public Line {
       const int fd = i == 0 ? readFd_ : writeFd_;
       if (i == 1 && OneEnd()) continue;
       if (IsSocket(fd)) {
-        ::shutdown(fd, SHUT_RDWR);
-      } else if (::isatty(fd) != 0) {
+        sys::shutdown(fd, SHUT_RDWR);
+      } else if (sys::isatty(fd) != 0) {
         int dtr = TIOCM_DTR;
-        ::ioctl(fd, TIOCMBIC, &dtr);
+        sys::ioctl(fd, TIOCMBIC, &dtr);
       }
       RestoreEntry(terminalEntry_[i]);
       terminalEntry_[i] = -1;
@@ -142,8 +143,8 @@ class DescriptorLine final : public Line {
     // The private open files go before the board's descriptors close.
     reader_.reset();
     writer_.reset();
-    if (!OneEnd() && writeFd_ > 2) ::close(writeFd_);
-    if (readFd_ > 2) ::close(readFd_);
+    if (!OneEnd() && writeFd_ > 2) sys::close(writeFd_);
+    if (readFd_ > 2) sys::close(readFd_);
     closed_ = true;
   }
 

@@ -15,6 +15,7 @@
 #include "door/platform/posix/lines/byte_queue.h"
 #include "door/platform/posix/system/descriptor_io.h"
 #include "door/platform/posix/system/restore_record.h"
+#include "door/platform/posix/system/sys_calls.h"
 #include "door/platform/posix/system/system_call.h"
 
 namespace dovian::platform::posix {
@@ -52,7 +53,7 @@ class SerialLine final : public Line {
 
   ~SerialLine() override {
     RestoreEntry(restoreEntry_);
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) sys::close(fd_);
   }
 
   SerialLine(const SerialLine&) = delete;
@@ -65,15 +66,15 @@ class SerialLine final : public Line {
     }
     opened_ = true;
     const int fd = RetryOnEintr(
-        [&] { return ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+        [&] { return sys::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
     if (fd < 0) {
       problem_ = "cannot open " + path_ + ": " + std::strerror(errno);
       problem = problem_;
       return false;
     }
     termios original{};
-    if (::tcgetattr(fd, &original) != 0) {
-      ::close(fd);
+    if (sys::tcgetattr(fd, &original) != 0) {
+      sys::close(fd);
       problem_ = path_ + " is not a serial device";
       problem = problem_;
       return false;
@@ -88,9 +89,9 @@ class SerialLine final : public Line {
     // of nothing is never mistaken for the end of the device.
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    RetryOnEintr([&] { return ::tcsetattr(fd_, TCSANOW, &raw); });
+    RetryOnEintr([&] { return sys::tcsetattr(fd_, TCSANOW, &raw); });
     int lines = 0;
-    hasModemLines_ = ::ioctl(fd_, TIOCMGET, &lines) == 0;
+    hasModemLines_ = sys::ioctl(fd_, TIOCMGET, &lines) == 0;
     SetDtr(true);
     return true;
   }
@@ -102,7 +103,7 @@ class SerialLine final : public Line {
     status.carrier = !ended_ && Carrier();
     status.inputReady = !input_.empty();
     int queued = 0;
-    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
+    if (sys::ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
     status.outputEmpty = output_.empty() && queued == 0;
     status.outputRoom = output_.room() >= (utf8_ ? kLineBytesMax : 1U);
     return status;
@@ -132,12 +133,12 @@ class SerialLine final : public Line {
   void SetDtr(bool raised) override {
     if (fd_ < 0 || !hasModemLines_) return;
     int dtr = TIOCM_DTR;
-    ::ioctl(fd_, raised ? TIOCMBIS : TIOCMBIC, &dtr);
+    sys::ioctl(fd_, raised ? TIOCMBIS : TIOCMBIC, &dtr);
   }
 
   void SetRate(std::uint8_t argument) override {
     termios settings{};
-    if (fd_ < 0 || ::tcgetattr(fd_, &settings) != 0) return;
+    if (fd_ < 0 || sys::tcgetattr(fd_, &settings) != 0) return;
     const speed_t speed = SpeedOfCode(argument);
     ::cfsetispeed(&settings, speed);
     ::cfsetospeed(&settings, speed);
@@ -150,30 +151,30 @@ class SerialLine final : public Line {
     const unsigned parity = (argument >> 3) & 0x03;
     if (parity == 1) settings.c_cflag |= PARENB | PARODD;
     if (parity == 3) settings.c_cflag |= PARENB;
-    RetryOnEintr([&] { return ::tcsetattr(fd_, TCSADRAIN, &settings); });
+    RetryOnEintr([&] { return sys::tcsetattr(fd_, TCSADRAIN, &settings); });
   }
 
   void SetFlowControl(std::uint8_t bits) override {
     termios settings{};
-    if (fd_ < 0 || ::tcgetattr(fd_, &settings) != 0) return;
+    if (fd_ < 0 || sys::tcgetattr(fd_, &settings) != 0) return;
     settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
     settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
     if ((bits & 0x01) != 0) settings.c_iflag |= IXON;   // obey the caller's XOFF
     if ((bits & 0x08) != 0) settings.c_iflag |= IXOFF;  // send XOFF when full
     if ((bits & 0x02) != 0) settings.c_cflag |= CRTSCTS;
-    RetryOnEintr([&] { return ::tcsetattr(fd_, TCSANOW, &settings); });
+    RetryOnEintr([&] { return sys::tcsetattr(fd_, TCSANOW, &settings); });
   }
 
   void PurgeInput() override {
     if (fd_ < 0) return;
-    ::tcflush(fd_, TCIFLUSH);
+    sys::tcflush(fd_, TCIFLUSH);
     input_.Clear();
   }
 
   void PurgeOutput() override {
     if (fd_ < 0) return;
     output_.Clear();
-    ::tcflush(fd_, TCOFLUSH);
+    sys::tcflush(fd_, TCOFLUSH);
   }
 
   bool InputBuffered() override { return !input_.empty(); }
@@ -213,7 +214,7 @@ class SerialLine final : public Line {
   bool Carrier() {
     if (!hasModemLines_) return true;
     int lines = 0;
-    if (::ioctl(fd_, TIOCMGET, &lines) != 0) return true;
+    if (sys::ioctl(fd_, TIOCMGET, &lines) != 0) return true;
     return (lines & TIOCM_CD) != 0;
   }
 
