@@ -21,6 +21,7 @@
 #include "door/platform/posix/system/restore_record.h"
 #include "door/platform/posix/system/signals.h"
 #include "door/platform/posix/system/standard_error.h"
+#include "door/platform/posix/system/sys_calls.h"
 #include "door/platform/posix/system/timer.h"
 
 namespace dovian::platform::posix {
@@ -120,7 +121,7 @@ class RealMachine final : public PosixMachine {
  private:
   // The console is the caller's line: its bytes are the caller's, unchanged.
   bool ShowsUtf8() const {
-    return !consoleIsLine_ && ::isatty(kStdout) != 0 &&
+    return !consoleIsLine_ && sys::isatty(kStdout) != 0 &&
            LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   }
 

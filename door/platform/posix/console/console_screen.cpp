@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "door/platform/cp437.h"
+#include "door/platform/posix/system/sys_calls.h"
 #include "door/platform/posix/system/system_call.h"
 
 namespace dovian::platform::posix {
@@ -117,8 +118,8 @@ void LocalScreen::WaitForRoom() {
     fds.assign(1, pollfd{out_.fd(), POLLOUT, 0});
     if (also_ != nullptr) also_->Watch(fds, WaitKind::kSleep);
     const int ready = RetryOnEintr([&] {
-      return ::poll(fds.data(), fds.size(),
-                    static_cast<int>(std::min<std::int64_t>(left.count(), kRoomPollMillis)));
+      return sys::poll(fds.data(), fds.size(),
+                       static_cast<int>(std::min<std::int64_t>(left.count(), kRoomPollMillis)));
     });
     for (std::size_t i = 1; ready > 0 && i < fds.size(); ++i) {
       if (fds[i].revents != 0) also_->Seen(fds[i]);

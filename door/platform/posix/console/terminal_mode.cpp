@@ -4,13 +4,14 @@
 #include <unistd.h>
 
 #include "door/platform/posix/system/restore_record.h"
+#include "door/platform/posix/system/sys_calls.h"
 #include "door/platform/posix/system/system_call.h"
 
 namespace dovian::platform::posix {
 
 int EnterRawMode(int fd) {
   termios original{};
-  if (::isatty(fd) == 0 || ::tcgetattr(fd, &original) != 0) return -1;
+  if (sys::isatty(fd) == 0 || sys::tcgetattr(fd, &original) != 0) return -1;
   // The way back is known before the first change.
   const int entry = RecordTerminal(fd, original);
   if (entry < 0) return -1;
@@ -24,7 +25,7 @@ int EnterRawMode(int fd) {
   raw.c_cc[VINTR] = _POSIX_VDISABLE;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (RetryOnEintr([&] { return ::tcsetattr(fd, TCSAFLUSH, &raw); }) != 0) {
+  if (RetryOnEintr([&] { return sys::tcsetattr(fd, TCSAFLUSH, &raw); }) != 0) {
     ForgetEntry(entry);
     return -1;
   }
