@@ -13,6 +13,7 @@
 #include "door/platform/posix/console/console_screen.h"
 #include "door/platform/posix/lines/fossil_config.h"
 #include "door/platform/posix/lines/fossil_lines.h"
+#include "tests/door/platform/posix/socket_pair.h"
 
 namespace dovian::platform::posix {
 namespace {
@@ -21,13 +22,10 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using F = FossilFunction;
 
-class PosixEventWaitTest : public ::testing::Test {
+class PosixEventWaitTest : public SocketPairTest {
  protected:
   void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    door_ = fds[0];
-    caller_ = fds[1];
+    ASSERT_NO_FATAL_FAILURE(SocketPairTest::SetUp());
     // Small buffers, so that a caller who reads nothing fills them soon.
     const int small = 4096;
     ::setsockopt(door_, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
@@ -47,8 +45,6 @@ class PosixEventWaitTest : public ::testing::Test {
   }
   void TearDown() override {
     lines_.reset();
-    ::close(door_);
-    if (caller_ >= 0) ::close(caller_);
     ::close(screenPipe_[0]);
     ::close(screenPipe_[1]);
   }
@@ -69,8 +65,6 @@ class PosixEventWaitTest : public ::testing::Test {
     return got;
   }
 
-  int door_ = -1;
-  int caller_ = -1;
   int screenPipe_[2] = {-1, -1};
   bool hungUp_ = false;
   int looks_ = 0;

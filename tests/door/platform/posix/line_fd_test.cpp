@@ -17,24 +17,13 @@
 
 #include "door/platform/posix/lines/telnet_filter.h"
 #include "door/platform/posix/system/input_watch.h"
+#include "tests/door/platform/posix/socket_pair.h"
 
 namespace dovian::platform::posix {
 namespace {
 
-class SocketLine : public ::testing::Test {
+class SocketLine : public SocketPairTest {
  protected:
-  void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    door_ = fds[0];
-    caller_ = fds[1];
-  }
-  void TearDown() override {
-    line_.reset();
-    if (door_ >= 0) ::close(door_);
-    if (caller_ >= 0) ::close(caller_);
-  }
-
   void OpenLine(bool telnet) {
     line_ = MakeDescriptorLine(door_, door_, telnet);
     std::string problem;
@@ -67,8 +56,6 @@ class SocketLine : public ::testing::Test {
     SleepWatching(sources, millis);
   }
 
-  int door_ = -1;
-  int caller_ = -1;
   std::unique_ptr<Line> line_;
 };
 

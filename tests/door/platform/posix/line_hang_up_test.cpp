@@ -10,27 +10,19 @@
 
 #include "door/platform/posix/lines/line_fd.h"
 #include "door/platform/posix/system/input_watch.h"
+#include "tests/door/platform/posix/socket_pair.h"
 
 namespace dovian::platform::posix {
 namespace {
 
-class CallerOnSocket : public ::testing::TestWithParam<bool> {
+class CallerOnSocket : public SocketPairTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    door_ = fds[0];
-    caller_ = fds[1];
+    ASSERT_NO_FATAL_FAILURE(SocketPairTest::SetUp());
     line_ = MakeDescriptorLine(door_, door_, GetParam());
     std::string problem;
     ASSERT_TRUE(line_->Open(problem)) << problem;
   }
-  void TearDown() override {
-    line_.reset();
-    ::close(door_);
-    if (caller_ >= 0) ::close(caller_);
-  }
-
   // The caller sends as much as the kernel takes, up to `bytes`.
   void Flood(std::size_t bytes) {
     const std::vector<char> chunk(4096, 'x');
@@ -39,8 +31,6 @@ class CallerOnSocket : public ::testing::TestWithParam<bool> {
     }
   }
 
-  int door_ = -1;
-  int caller_ = -1;
   std::unique_ptr<Line> line_;
 };
 

@@ -14,6 +14,7 @@
 #include "door/platform/posix/lines/line_fd.h"
 #include "door/platform/posix/lines/line_serial.h"
 #include "door/platform/posix/system/input_watch.h"
+#include "tests/door/platform/posix/socket_pair.h"
 #include "tests/support/case_name.h"
 
 namespace dovian::platform::posix {
@@ -41,20 +42,8 @@ void Send(Line& line, std::string_view text) {
   for (const char c : text) ASSERT_TRUE(line.Transmit(static_cast<std::uint8_t>(c)));
 }
 
-class SocketPair : public ::testing::Test {
+class SocketPair : public SocketPairTest {
  protected:
-  void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    door_ = fds[0];
-    caller_ = fds[1];
-  }
-  void TearDown() override {
-    line_.reset();
-    ::close(door_);
-    ::close(caller_);
-  }
-
   Line& Open(bool telnet, bool utf8) {
     line_ = MakeDescriptorLine(door_, door_, telnet);
     std::string problem;
@@ -64,8 +53,6 @@ class SocketPair : public ::testing::Test {
     return *line_;
   }
 
-  int door_ = -1;
-  int caller_ = -1;
   std::unique_ptr<Line> line_;
 };
 
