@@ -13,25 +13,12 @@
 #include "tools/boardkit/prm_builder.h"
 #include "tools/boardkit/user_files.h"
 
+#include "tests/support/measured_lists.h"
+
 namespace bench {
 namespace {
 
 constexpr dovian::DateTime kLastCall{1991, 4, 1, 9, 3, 7};
-
-// Entries in one piece of a generated area; a separator after every group.
-constexpr int kPieceEntries = 200;
-constexpr int kGroupEntries = 25;
-
-// Descriptions of several lengths: most fit the 46-character column, some
-// go on, word by word, on continuation lines, as a real list's do.
-constexpr std::string_view kDescriptions[] = {
-    "Archive utility",
-    "A shareware game with sound card support",
-    "Text editor for programmers, with macros, syntax colours and a file manager built in",
-    "Fonts",
-    "Offline mail reader for QWK packets, with a built-in archiver shell and a phone book",
-    "Virus scanner, signatures of this month",
-};
 
 // One piece of area entries: old dates (before the caller's last call) or
 // new ones, in both date forms.
@@ -43,21 +30,11 @@ struct Piece {
 
 Piece MakePiece(bool allNew) {
   boardkit::FileList list;
-  for (int i = 0; i < kPieceEntries; ++i) {
-    const int day = 1 + i % 28;
-    const int month = allNew ? 5 + i % 7 : 1 + i % 12;
-    const int year = allNew ? 1991 : 1989 + i % 2;
-    const std::string date = i % 2 == 0 ? boardkit::MonthFirstDate(year, month, day)
-                                        : boardkit::DayFirstDate(year, month, day);
-    const std::size_t which = static_cast<std::size_t>(i) % std::size(kDescriptions);
-    list.Entry("FILE" + std::to_string(1000 + i) + ".ZIP", 1000U + static_cast<unsigned>(i) * 977U,
-               date, kDescriptions[which]);
-    if ((i + 1) % kGroupEntries == 0) list.Separator();
-  }
+  tembrel::test::AddMeasuredPiece(list, allNew);
   Piece piece;
   piece.text = list.Text();
   piece.lines = static_cast<std::uint64_t>(std::count(piece.text.begin(), piece.text.end(), '\n'));
-  piece.entries = kPieceEntries;
+  piece.entries = tembrel::test::kPieceEntries;
   return piece;
 }
 
@@ -122,33 +99,11 @@ bool WriteBoard(const std::filesystem::path& directory) {
 }
 
 boardkit::Bytes FortyEntryList() {
-  boardkit::FileList list;
-  int n = 0;
-  for (int a = 0; a < 2; ++a) {
-    list.Area("AREA" + std::to_string(a + 1), "Uploads");
-    for (int i = 0; i < 20; ++i) {
-      ++n;
-      list.Entry("FILE" + std::to_string(n) + ".ZIP", 1000U + static_cast<unsigned>(n) * 37U,
-                 boardkit::MonthFirstDate(1991, 6, 1 + i), "A new file of the whole-run bench");
-    }
-  }
-  list.End("Total files: " + std::to_string(n));
-  return list.Build();
+  return tembrel::test::TwentyAnArea(2, 37, "A new file of the whole-run bench").Build();
 }
 
 boardkit::Bytes NodeList() {
-  boardkit::FileList list;
-  int n = 0;
-  for (int a = 0; a < 3; ++a) {
-    list.Area("AREA" + std::to_string(a + 1), "Uploads");
-    for (int i = 0; i < 20; ++i) {
-      ++n;
-      list.Entry("FILE" + std::to_string(n) + ".ZIP", 1000U + static_cast<unsigned>(n),
-                 boardkit::MonthFirstDate(1991, 6, 1 + i), "A new file of the load bench");
-    }
-  }
-  list.End("Total files: " + std::to_string(n));
-  return list.Build();
+  return tembrel::test::TwentyAnArea(3, 1, "A new file of the load bench").Build();
 }
 
 bool WriteBoardWithList(const std::filesystem::path& directory,

@@ -28,6 +28,7 @@
 #include "tests/process/door_process.h"
 #include "tests/process/door_waits.h"
 #include "tests/process/process_board.h"
+#include "tests/support/measured_lists.h"
 #include "tools/boardkit/file_list.h"
 
 namespace tembrel::process_test {
@@ -45,48 +46,17 @@ enum class Board {
   kDoorsAtOnce,  // three areas of 20 new entries
 };
 
-// The listing benchmark's 200 entries: descriptions of several lengths,
-// both date forms, a separator after every 25.
+// The listing benchmark's list: one area of one measured piece of new
+// entries.
 boardkit::FileList Listing200() {
-  constexpr std::string_view kDescriptions[] = {
-      "Archive utility",
-      "A shareware game with sound card support",
-      "Text editor for programmers, with macros, syntax colours and a file manager built in",
-      "Fonts",
-      "Offline mail reader for QWK packets, with a built-in archiver shell and a phone book",
-      "Virus scanner, signatures of this month",
-  };
   boardkit::FileList list;
   list.Area("AREA1", "Uploads of every kind");
-  for (int i = 0; i < 200; ++i) {
-    const int day = 1 + i % 28;
-    const int month = 5 + i % 7;
-    const std::string date = i % 2 == 0 ? boardkit::MonthFirstDate(1991, month, day)
-                                        : boardkit::DayFirstDate(1991, month, day);
-    list.Entry("FILE" + std::to_string(1000 + i) + ".ZIP", 1000U + static_cast<unsigned>(i) * 977U,
-               date, kDescriptions[static_cast<std::size_t>(i) % std::size(kDescriptions)]);
-    if ((i + 1) % 25 == 0) list.Separator();
-  }
-  list.End("Total files: 200");
+  tembrel::test::AddMeasuredPiece(list, true);
+  list.End("Total files: " + std::to_string(tembrel::test::kPieceEntries));
   return list;
 }
 
-// `areas` areas of 20 new entries, as the whole-run and the doors-at-once
-// benchmarks build them.
-boardkit::FileList TwentyAnArea(int areas, unsigned sizeStep, std::string_view description) {
-  boardkit::FileList list;
-  int n = 0;
-  for (int a = 0; a < areas; ++a) {
-    list.Area("AREA" + std::to_string(a + 1), "Uploads");
-    for (int i = 0; i < 20; ++i) {
-      ++n;
-      list.Entry("FILE" + std::to_string(n) + ".ZIP", 1000U + static_cast<unsigned>(n) * sizeStep,
-                 boardkit::MonthFirstDate(1991, 6, 1 + i), description);
-    }
-  }
-  list.End("Total files: " + std::to_string(n));
-  return list;
-}
+using tembrel::test::TwentyAnArea;
 
 testing::AssertionResult LayOut(Board board, const std::filesystem::path& directory) {
   auto copy = [&](std::string_view example) -> testing::AssertionResult {
