@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -197,6 +197,14 @@ TEST(CallerRecordProcess, FiftyDoorsOnOneRecordKeepEveryCallerWhoReachedTheEndAn
   EXPECT_TRUE(fs::exists(shared.path() / "FILES.LCK"));
 }
 
+// chattr's exit status for `change` ("+i", "-i") of `path`; nothing when
+// chattr is not installed or did not end.
+std::optional<int> Chattr(const std::string& change, const fs::path& path) {
+  const std::optional<std::string> program = FindProgram("chattr");
+  if (!program) return std::nullopt;
+  return tembrel::test::RunToEnd({*program, {change, path.string()}}, {}, "/dev/null");
+}
+
 class CallerRecordBoard : public BoardDoorTest {
  protected:
   void SetUp() override {
@@ -260,7 +268,7 @@ TEST_F(CallerRecordBoard, AListInADirectoryTheDoorCannotWriteCostsTheCallerNothi
     bool root;
     ~Unlock() {
       if (root) {
-        std::system(("chattr -i '" + dir.string() + "' 2>/dev/null").c_str());
+        Chattr("-i", dir);
       } else {
         fs::permissions(dir, fs::perms::owner_all);
       }
@@ -268,7 +276,7 @@ TEST_F(CallerRecordBoard, AListInADirectoryTheDoorCannotWriteCostsTheCallerNothi
   } unlock{area, root};
   ASSERT_TRUE(boardkit::WriteBoardFile(area / "FILES.LST", ShortList().Build()));
   if (root) {
-    if (std::system(("chattr +i '" + area.string() + "' 2>/dev/null").c_str()) != 0) {
+    if (Chattr("+i", area) != 0) {
       GTEST_SKIP() << "this file system has no immutable directories for root";
     }
   } else {

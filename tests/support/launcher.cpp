@@ -275,4 +275,30 @@ std::optional<long> Process::PeakKiBSoFar() const {
   return std::nullopt;
 }
 
+std::optional<int> RunToEnd(Launch launch, const std::filesystem::path& out,
+                            const std::filesystem::path& err) {
+  std::vector<int> opened;
+  bool openedAll = true;
+  for (const auto& [fd, path] : {std::pair{1, &out}, std::pair{2, &err}}) {
+    if (path->empty()) continue;
+    const int file = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0) {
+      openedAll = false;
+      continue;
+    }
+    opened.push_back(file);
+    launch.descriptors.emplace_back(fd, file);
+  }
+  std::optional<int> status;
+  if (openedAll) {
+    Process process(launch);
+    for (const int file : opened) ::close(file);
+    opened.clear();
+    if (process.started()) status = process.Wait();
+  }
+  for (const int file : opened) ::close(file);
+  if (!status || !WIFEXITED(*status)) return std::nullopt;
+  return WEXITSTATUS(*status);
+}
+
 }  // namespace tembrel::test

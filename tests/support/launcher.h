@@ -98,4 +98,13 @@ class Process {
   rusage usage_{};
 };
 
+// Runs `launch` to its end, as a shell runs a command with its output
+// redirected: standard output and error written to the files `out` and
+// `err`, made anew (an empty path leaves the descriptor ours, unless the
+// launch names it). No shell reads the paths or the arguments. Answers the
+// exit status; nothing when the program did not start, did not end of
+// itself within the guard (it is killed then) or was killed by a signal.
+std::optional<int> RunToEnd(Launch launch, const std::filesystem::path& out = {},
+                            const std::filesystem::path& err = {});
+
 }  // namespace tembrel::test

@@ -141,18 +141,9 @@ class MakeListLimits : public testing::Test {
   // make-list's exit status, or nothing when it did not end of itself
   // within the guard (it is killed then) or was killed by a signal.
   std::optional<int> Run(std::vector<std::pair<decltype(RLIMIT_FSIZE), rlim_t>> limits = {}) {
-    const int out = ::open((output_.path() / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open((output_.path() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     tembrel::test::Launch launch{TEMBREL_MAKE_LIST, {"AREAS", "FILES.LST"}, board_.path()};
-    launch.descriptors = {{1, out}, {2, err}};
     launch.limits = std::move(limits);
-    tembrel::test::Process process(launch);
-    ::close(out);
-    ::close(err);
-    if (!process.started()) return std::nullopt;
-    const std::optional<int> status = process.Wait();
-    if (!status || !WIFEXITED(*status)) return std::nullopt;
-    return WEXITSTATUS(*status);
+    return tembrel::test::RunToEnd(launch, output_.path() / "out", output_.path() / "err");
   }
   std::string Err() const { return ReadFileBytes(output_.path() / "err"); }
   std::string Out() const { return ReadFileBytes(output_.path() / "out"); }

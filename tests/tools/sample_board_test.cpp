@@ -2,12 +2,11 @@
 // make-board makes of board.txt, and the door shows its caller what the
 // README and the guide say it shows.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "lister/run_lister.h"
 #include "tests/sim/sim_machine.h"
 #include "tests/support/file_text.h"
+#include "tests/support/launcher.h"
 #include "tests/support/run_door.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,11 +32,9 @@ const std::string kDatePrompt = "Enter Date to change [dd-mm-yy] or <CR> : ";
 using tembrel::test::ReadFileBytes;
 
 // The exit status of make-board run on `description` into `directory`.
-int RunMakeBoard(const fs::path& description, const fs::path& directory) {
-  const std::string command = std::string("'") + TEMBREL_MAKE_BOARD + "' '" + description.string() +
-                              "' '" + directory.string() + "' >/dev/null";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+std::optional<int> RunMakeBoard(const fs::path& description, const fs::path& directory) {
+  return tembrel::test::RunToEnd({TEMBREL_MAKE_BOARD, {description.string(), directory.string()}},
+                                 "/dev/null");
 }
 
 std::set<std::string> FileNames(const fs::path& directory) {
