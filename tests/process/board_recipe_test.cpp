@@ -1,0 +1,262 @@
+// The recipes for the board packages of today (examples/boards): each
+// package's stand-in starts the recipe's script the package's way, with a
+// real telnet client as the caller, and the caller sees the new files, the
+// board the door's status, the log its lines, and the door's own record
+// makes the second call show only what came since the first.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/process/door_process.h"
+#include "tests/process/process_board.h"
+#include "tests/process/stand_in/board_packages.h"
+#include "tests/process/stand_in/board_stand_in.h"
+#include "tests/process/tmux_pane.h"
+#include "tests/support/case_name.h"
+#include "tools/boardkit/file_list.h"
+
+namespace tembrel::process_test {
+namespace {
+
+using PackageMaker = BoardPackage (*)(const std::filesystem::path&);
+
+// An entry of the board's list: its name and its age in days (-1: 1991).
+struct Upload {
+  std::string name;
+  int daysAgo;
+};
+
+// The board's one area, its title with an accented letter so that the
+// caller's screen shows whether the characters came through.
+boardkit::FileList AreaList(const std::vector<Upload>& uploads) {
+  boardkit::FileList list;
+  list.Area("UPLOADS", "Caf\x82 uploads");
+  for (const Upload& upload : uploads) {
+    const std::string date =
+        upload.daysAgo < 0 ? boardkit::MonthFirstDate(1991, 6, 1) : ListDateDaysAgo(upload.daysAgo);
+    list.Entry(upload.name, 1000, date, "Uploaded as " + upload.name);
+  }
+  list.End("Total files: " + std::to_string(uploads.size()));
+  return list;
+}
+
+const std::vector<Upload> kUploads = {
+    {"OLD.ZIP", -1}, {"MONTH.ZIP", 30}, {"FORTNITE.ZIP", 15}, {"WEEK.ZIP", 5}, {"YESTERDY.ZIP", 1}};
+
+// The caller as the board keeps them: last on 20 days ago, the last scan
+// of new files 10 days ago.
+StandInCaller Caller() {
+  return {.lastCall = BoardDateDaysAgo(20), .newScan = BoardDateDaysAgo(10)};
+}
+
+// The announcement's 'dd Mon yy'.
+std::string Shown(int daysAgo) {
+  return DateDaysAgo(daysAgo, "%e %b %y");
+}
+
+struct RecipeCase {
+  const char* name;
+  PackageMaker package;
+  const char* directory;  // examples/boards/<directory>
+  // The day the first call starts from (-1: 7 July 1990), and what it lists.
+  int firstFromDaysAgo;
+  std::vector<std::string> firstListed;
+};
+
+void PrintTo(const RecipeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const RecipeCase kRecipes[] = {
+    {"ENiGMA with io stdio: line 43 always 07/07/90, the board converts",
+     EnigmaPackage,
+     "enigma",
+     -1,
+     {"OLD.ZIP", "MONTH.ZIP", "FORTNITE.ZIP", "WEEK.ZIP", "YESTERDY.ZIP"}},
+    {"Mystic: the socket its standard input, line 17 the last call",
+     MysticPackage,
+     "mystic",
+     20,
+     {"FORTNITE.ZIP", "WEEK.ZIP", "YESTERDY.ZIP"}},
+    {"Synchronet on standard I/O: line 43 the real new-files scan",
+     SynchronetPackage,
+     "synchronet",
+     10,
+     {"WEEK.ZIP", "YESTERDY.ZIP"}},
+};
+
+class BoardRecipeTest : public testing::TestWithParam<RecipeCase> {
+ protected:
+  void SetUp() override {
+    if (const auto missing = BoardStandIn::Missing()) GTEST_SKIP() << *missing;
+  }
+
+  // One call of the standard caller on node 1, answered as a person would;
+  // the caller's screen once the board has hung up.
+  std::string Call(const std::string& tag) {
+    BoardStandIn call(GetParam().package(RecipeWrapper(GetParam().directory)), board_.Node(1),
+                      work_.path() / tag);
+    EXPECT_TRUE(call.Dial());
+    EXPECT_TRUE(call.StartDoor(Caller(), board_.environment()));
+    const Answered answered =
+        AnswerPrompts(call.pane(), [&](const std::string&) { return !call.DoorRunning(); });
+    EXPECT_TRUE(answered.ended) << "the door did not end; the screen:\n" << answered.screen;
+    EXPECT_TRUE(ExitedWith(call.WaitForDoor(), 0)) << answered.screen << "--- the board's log:\n"
+                                                   << call.BoardLog();
+    call.HangUp();
+    const std::optional<std::string> screen = WaitForScreen(call.pane(), kConnectionClosed);
+    EXPECT_TRUE(screen) << "the client did not see the end of the call:\n" << call.pane().Screen();
+    return screen.value_or("");
+  }
+
+  testing::AssertionResult Lists(const std::string& screen, const std::string& from,
+                                 const std::vector<std::string>& listed) {
+    std::vector<std::string> pieces = {
+        std::string(GetParam().package({}).name) + " stand-in",
+        "Searching for new files since last Log-In (" + from + ").", TrimEnd(kDatePrompt),
+        // The area's title as a UTF-8 terminal must get it, boxes and all.
+        "\u2551 UPLOADS", "Caf\u00e9 uploads"};
+    for (const std::string& name : listed) pieces.push_back(name);
+    pieces.push_back(FilesFound(static_cast<int>(listed.size())));
+    pieces.push_back(kPressEnter);
+    pieces.push_back(kConnectionClosed);
+    testing::AssertionResult inOrder = InOrder(screen, pieces);
+    if (!inOrder) return inOrder << "\n" << screen;
+    for (const Upload& upload : kUploads) {
+      const bool expected = std::ranges::find(listed, upload.name) != listed.end();
+      if (!expected && screen.find(upload.name) != std::string::npos) {
+        return testing::AssertionFailure() << upload.name << " listed, and is not new:\n" << screen;
+      }
+    }
+    return testing::AssertionSuccess();
+  }
+
+  std::vector<std::string> Log() {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(ReadLog(board_.directory, lines));
+    return TagsAndTexts(lines);
+  }
+
+  TempDir work_;
+  StandInBoard board_{work_.path() / "bbs"};
+};
+
+TEST_P(BoardRecipeTest, TheCallerSeesTheNewFilesAndTheSecondCallOnlyWhatCameSinceTheFirst) {
+  const RecipeCase& c = GetParam();
+  ASSERT_TRUE(boardkit::WriteBoardFile(board_.list, AreaList(kUploads).Build()));
+
+  const std::string first = Call("first");
+  const std::string from =
+      c.firstFromDaysAgo < 0 ? std::string(" 7 Jul 90") : Shown(c.firstFromDaysAgo);
+  EXPECT_TRUE(Lists(first, from, c.firstListed));
+  const std::string found = std::to_string(c.firstListed.size()) + " files found.";
+  EXPECT_EQ(Log(),
+            (std::vector<std::string>{"+ TEMBREL John Doe: start.", "  TEMBREL John Doe: " + found,
+                                      "- TEMBREL John Doe: Normal ending."}));
+  EXPECT_NE(ReadFileBytes(board_.record).find(RecordDateDaysAgo(0) + " John Doe"),
+            std::string::npos)
+      << ReadFileBytes(board_.record);
+
+  // An upload of today; the board writes the same dates as before.
+  std::vector<Upload> uploads = kUploads;
+  uploads.insert(uploads.begin(), {"TODAY.ZIP", 0});
+  ASSERT_TRUE(boardkit::WriteBoardFile(board_.list, AreaList(uploads).Build()));
+
+  const std::string second = Call("second");
+  EXPECT_TRUE(Lists(second, Shown(0), {"TODAY.ZIP"}));
+  const std::vector<std::string> log = Log();
+  ASSERT_EQ(log.size(), 6U);
+  EXPECT_EQ(log[4], "  TEMBREL John Doe: 1 files found.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, BoardRecipeTest, testing::ValuesIn(kRecipes),
+                         [](const auto& p) { return test::CaseName(p.param.name); });
+
+// The caller hangs up at "More": the door must end there at once, with the
+// board's first hang-up signal, the pty's own hang-up or the socket's end,
+// whichever the package gives, and before any later signal.
+struct HangUpCase {
+  const char* name;
+  PackageMaker package;
+  const char* directory;
+  std::vector<int> signals;  // what the board sends before the door has gone
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const HangUpCase kHangUps[] = {
+    {"Synchronet SIGHUP first then SIGTERM after five seconds",
+     SynchronetPackage,
+     "synchronet",
+     {SIGHUP}},
+    {"ENiGMA closes the pty", EnigmaPackage, "enigma", {}},
+    {"Mystic the socket the door reads ends", MysticPackage, "mystic", {}},
+};
+
+class BoardRecipeHangUpTest : public testing::TestWithParam<HangUpCase> {};
+
+TEST_P(BoardRecipeHangUpTest, ACallerWhoHangsUpAtMoreEndsTheDoorAtOnce) {
+  if (const auto missing = BoardStandIn::Missing()) GTEST_SKIP() << *missing;
+  const HangUpCase& c = GetParam();
+  TempDir work;
+  StandInBoard board(work.path() / "bbs");
+  std::vector<Upload> uploads;
+  for (int i = 1; i <= 40; ++i) uploads.push_back({"FILE" + std::to_string(i) + ".ZIP", 1});
+  ASSERT_TRUE(boardkit::WriteBoardFile(board.list, AreaList(uploads).Build()));
+
+  BoardStandIn call(c.package(RecipeWrapper(c.directory)), board.Node(1), work.path() / "call");
+  ASSERT_TRUE(call.Dial());
+  ASSERT_TRUE(call.StartDoor(Caller(), board.environment()));
+  ASSERT_TRUE(WaitForScreen(call.pane(), TrimEnd(kDatePrompt))) << call.pane().Screen();
+  ASSERT_TRUE(call.pane().SendKeys("Enter"));
+  ASSERT_TRUE(WaitForScreen(call.pane(), TrimEnd(kMorePrompt))) << call.pane().Screen();
+  ASSERT_TRUE(call.DoorWaitsForAKey());
+  call.CallerHangsUp();
+
+  EXPECT_TRUE(ExitedWith(call.WaitForDoor(), 8)) << call.BoardLog();
+  std::vector<int> sent;
+  for (const auto& s : call.SignalsSent()) sent.push_back(s.signal);
+  EXPECT_EQ(sent, c.signals);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadLog(board.directory, lines));
+  EXPECT_EQ(TagsAndTexts(lines), std::vector<std::string>{"+ TEMBREL John Doe: start."});
+  EXPECT_FALSE(std::filesystem::exists(board.record));
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, BoardRecipeHangUpTest, testing::ValuesIn(kHangUps),
+                         [](const auto& p) { return test::CaseName(p.param.name); });
+
+// The stand-in itself: a door that stays on after the caller has gone gets
+// the package's signals one after the other, each only after the wait the
+// package gives it, until it has gone.
+TEST(BoardStandInTest, ADoorThatStaysOnGetsThePackagesSignalsInTheirOrder) {
+  if (const auto missing = BoardStandIn::Missing()) GTEST_SKIP() << *missing;
+  TempDir work;
+  BoardPackage package = SynchronetPackage({});
+  package.command = {"/bin/sh", "-c", "trap '' HUP TERM; echo ready; exec sleep 600"};
+  for (HangUpSignal& step : package.hangUp) step.wait = std::chrono::milliseconds(300);
+  BoardStandIn call(package, work.path() / "node1", work.path() / "call");
+  ASSERT_TRUE(call.Dial());
+  ASSERT_TRUE(call.StartDoor(Caller(), {}));
+  ASSERT_TRUE(WaitForScreen(call.pane(), "ready")) << call.pane().Screen();
+  call.CallerHangsUp();
+
+  const std::optional<int> status = call.WaitForDoor();
+  ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << StatusText(status);
+  const auto sent = call.SignalsSent();
+  ASSERT_EQ(sent.size(), 3U);
+  EXPECT_EQ(sent[0].signal, SIGHUP);
+  EXPECT_EQ(sent[1].signal, SIGTERM);
+  EXPECT_EQ(sent[2].signal, SIGKILL);
+  EXPECT_GE(sent[1].after - sent[0].after, std::chrono::milliseconds(300));
+  EXPECT_GE(sent[2].after - sent[1].after, std::chrono::milliseconds(300));
+}
+
+}  // namespace
+}  // namespace tembrel::process_test
