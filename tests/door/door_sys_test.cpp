@@ -15,6 +15,7 @@
 namespace {
 
 using boardkit::DoorSys;
+using boardkit::DoorSysLines;
 using boardkit::DoorSysText;
 using dovian::DateTime;
 using dovian::DoorSysCaller;
@@ -309,12 +310,33 @@ TEST_F(ReadDoorSysTest, AFailedCloseStaysPendingAfterAGoodRead) {
   EXPECT_EQ(errors.TakeIoError(), 5);
 }
 
+// The name line's trailing blanks move the graphics line's "GR" to the end
+// of the front that is read: ending on its last byte it is whole, one byte
+// later only its "G" is read, however much of the file lies behind it.
 TEST_F(ReadDoorSysTest, OnlyTheFrontOfAHugeFileIsRead) {
-  std::string text = DoorSysText({.name = "Big"});
-  text += std::string(dovian::kDoorSysMaxRead * 4, 'x');
-  files.PutFile("DOOR.SYS", text);
-  EXPECT_EQ(Read(), 0);
-  EXPECT_EQ(caller.name, "Big");
+  const std::vector<std::string> lines = DoorSysLines({.name = "Big", .graphics = "GR"});
+  std::size_t graphicsEnd = 0;  // the bytes up to the end of "GR"
+  for (std::size_t n = 1; n <= dovian::kDoorSysGraphicsLine; ++n) {
+    graphicsEnd += lines[n - 1].size() + (n == dovian::kDoorSysGraphicsLine ? 0 : 2);
+  }
+  const struct {
+    const char* what;
+    std::size_t pastTheFront;  // bytes of "GR" behind the front
+    bool ansi;
+  } cases[] = {
+      {"the graphics line ends on the front's last byte", 0, true},
+      {"the graphics line ends one byte past the front", 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string padding(dovian::kDoorSysMaxRead - graphicsEnd + c.pastTheFront, ' ');
+    std::string text = DoorSysText({.name = "Big" + padding, .graphics = "GR"});
+    text += std::string(dovian::kDoorSysMaxRead * 4, 'x');
+    files.PutFile("DOOR.SYS", text);
+    EXPECT_EQ(Read(), 0);
+    EXPECT_EQ(caller.name, "Big");
+    EXPECT_EQ(caller.ansi, c.ansi);
+  }
 }
 
 }  // namespace
