@@ -86,16 +86,31 @@ TEST(PackedAtOrAfterTest, TheWindowComparesUnsignedTheBoardsRuleSigned) {
   }
 }
 
+// Day by day through the whole window, each day's first second against the
+// last second of the day before: a field spilling into its neighbour or a
+// compare that wraps anywhere in the span puts some day before its eve.
 TEST(PackedAtOrAfterTest, EveryDayOfTheWindowSortsAfterTheOneBefore) {
+  constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  constexpr YearRule kWindow = YearRule::kCenturyWindow;
+  int days = 0;
+  PackedTime eveEnd = 0;
   for (int year = 1980; year <= 2079; ++year) {
-    const PackedTime lastOfYear = PackTime(Date(year, 12, 31, 23, 59, 59));
-    EXPECT_TRUE(
-        PackedAtOrAfter(PackTime(Date(year + 1, 1, 1)), lastOfYear, YearRule::kCenturyWindow) ||
-        year == 2079)
-        << year;
-    EXPECT_FALSE(PackedAtOrAfter(PackTime(Date(year, 1, 1)), lastOfYear, YearRule::kCenturyWindow))
-        << year;
+    for (int month = 1; month <= 12; ++month) {
+      // Every fourth year of the span is a leap year, 2000 too.
+      const int monthDays = kMonthDays[month - 1] + (month == 2 && year % 4 == 0 ? 1 : 0);
+      for (int day = 1; day <= monthDays; ++day) {
+        const PackedTime start = PackTime(Date(year, month, day));
+        if (days++ > 0) {
+          ASSERT_TRUE(PackedAtOrAfter(start, eveEnd, kWindow))
+              << year << "-" << month << "-" << day;
+          ASSERT_FALSE(PackedAtOrAfter(eveEnd, start, kWindow))
+              << "the eve of " << year << "-" << month << "-" << day;
+        }
+        eveEnd = PackTime(Date(year, month, day, 23, 59, 59));
+      }
+    }
   }
+  EXPECT_EQ(days, 36525) << "the days of 1980 to 2079";
 }
 
 }  // namespace
