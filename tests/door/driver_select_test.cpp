@@ -31,35 +31,42 @@ TEST_F(DriverSelectTest, TheMachinesDriverAnswersUntilTheBoardsKeyboardIsChosen)
   EXPECT_FALSE(driver.BoardKeyboard());
 }
 
-// The board's own keyboard answers like a port without a carrier, and the
-// machine's driver hears nothing of it.
+// The board's own keyboard answers like a port without carrier or input,
+// in the status bits the library reads, whatever the machine's port holds;
+// every byte is taken and gone, only the local screen write shows, and the
+// machine's driver hears nothing of any of it.
 TEST_F(DriverSelectTest, TheBoardsKeyboardIsALineWithoutCarrierOrInput) {
-  machine.Port(0).SetDriverPresent(false);
+  // A caller on the machine's port, bytes waiting: a call passed on to the
+  // machine would show both.
+  machine.Port(0).SetCarrier(true);
+  machine.Port(0).CallerSends("caller");
   driver.UseBoardKeyboard();
-  struct Case {
-    FossilFunction function;
-    std::uint8_t argument;
-    std::uint16_t answer;
+
+  EXPECT_EQ(driver.Call(FossilFunction::kInitialise, 0, 0), platform::kFossilSignature);
+  const auto expectIdleLine = [this](FossilFunction asked) {
+    SCOPED_TRACE(static_cast<int>(asked));
+    const std::uint16_t status = driver.Call(asked, 0xA3, 0);
+    EXPECT_EQ(status & platform::kStatusCarrier, 0);
+    EXPECT_EQ(status & platform::kStatusInputReady, 0);
+    EXPECT_NE(status & platform::kStatusOutputEmpty, 0) << "something left to send";
   };
-  const Case cases[] = {
-      {FossilFunction::kInitialise, 0, platform::kFossilSignature},
-      {FossilFunction::kStatus, 0, platform::kStatusOutputEmpty},
-      {FossilFunction::kSetRate, 0xA3, platform::kStatusOutputEmpty},
-      {FossilFunction::kTransmitNoWait, 'x', 1},
-      {FossilFunction::kDtr, 1, 0},
-      {FossilFunction::kPurgeInput, 0, 0},
-      {FossilFunction::kReceiveWait, 0, 0},
-      {FossilFunction::kLocalWrite, 'A', 0},
-      {FossilFunction::kLocalWrite, 0xBA, 0},
-      {FossilFunction::kDeinitialise, 0, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.function));
-    EXPECT_EQ(driver.Call(c.function, c.argument, 0), c.answer);
+  expectIdleLine(FossilFunction::kStatus);
+  expectIdleLine(FossilFunction::kSetRate);
+  // Far more than any output buffer holds, and the line is still empty.
+  for (int i = 0; i < 100000; ++i) {
+    ASSERT_NE(driver.Call(FossilFunction::kTransmitNoWait, 'x', 0), 0) << "byte " << i;
   }
-  EXPECT_TRUE(machine.Calls().empty());
-  // Only the local screen write shows, byte for byte.
+  expectIdleLine(FossilFunction::kStatus);
+  for (const FossilFunction other :
+       {FossilFunction::kDtr, FossilFunction::kPurgeOutput, FossilFunction::kPurgeInput,
+        FossilFunction::kFlowControl, FossilFunction::kBreakCheck, FossilFunction::kReceiveWait,
+        FossilFunction::kDeinitialise}) {
+    driver.Call(other, 1, 0);
+  }
+  driver.Call(FossilFunction::kLocalWrite, 'A', 0);
+  driver.Call(FossilFunction::kLocalWrite, 0xBA, 0);
   EXPECT_EQ(console.OutputText(), "A\xBA");
+  EXPECT_TRUE(machine.Calls().empty());
 }
 
 // A wait on the keyboard line hears nothing of the machine's port: not its
