@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/lister/whole_run.h"
+#include "tests/support/file_text.h"
 
 namespace tembrel::test {
 namespace {
@@ -25,14 +26,7 @@ std::vector<std::string> Arguments(const std::vector<std::string>& options = {})
 
 // The log's lines as they stand in the file, stamps and all.
 std::vector<std::string> LogLines(WholeRun& run) {
-  std::vector<std::string> lines;
-  const std::string text = run.m.files.Text(kLogName);
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find("\r\n", start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
+  return CrLfLines(run.m.files.Text(kLogName));
 }
 
 // A line's stamp: what lies between the tag and the text, which begins with
