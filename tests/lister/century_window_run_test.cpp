@@ -54,49 +54,67 @@ class Board2026 : public WholeRun {
   Board2026() {
     m.clock.SetStart({2026, 12, 22, 5, 37, 4});
     PutOpusUser({.name = "John Doe", .lastCall = Seconds({2026, 12, 1, 9, 3, 7})});
-    PutList(ListBlock("This century", {nov15, dec20, dayFirst, old15, old99}) + ListEnd());
+    PutList(ListBlock("This century", entries) + ListEnd());
   }
 
-  const std::string nov15 = ListEntry("NOV15.ZIP", "11-15-26");
-  const std::string dec20 = ListEntry("DEC20.ZIP", "12-20-26");
-  const std::string dayFirst = ListEntry("DAYFIRST.ZIP", "21/12/26");
-  const std::string old15 = ListEntry("OLD15.ZIP", "01-01-15");
-  const std::string old99 = ListEntry("OLD99.ZIP", "06-30-99");
+  // The entries of the files named, as the caller sees them, in that order.
+  std::string Listed(const std::vector<std::string>& names) const {
+    std::string shown;
+    for (const std::string& name : names) {
+      const auto entry = std::ranges::find_if(
+          entries, [&name](const std::string& line) { return line.starts_with(name + ' '); });
+      if (entry == entries.end()) {
+        ADD_FAILURE() << name << " is not in the list";
+        continue;
+      }
+      shown += Shown(*entry);
+    }
+    return shown;
+  }
+
+  const std::vector<std::string> entries = {
+      ListEntry("NOV15.ZIP", "11-15-26"), ListEntry("DEC20.ZIP", "12-20-26"),
+      ListEntry("DAYFIRST.ZIP", "21/12/26"), ListEntry("OLD15.ZIP", "01-01-15"),
+      ListEntry("OLD99.ZIP", "06-30-99")};
 };
+
+// "n files found." as the log says it.
+std::string Found(std::size_t files) {
+  return "  TEMBREL John Doe: " + std::to_string(files) + " files found.";
+}
 
 TEST(CenturyWindowRunTest, OnABoardOf2026TheWindowFindsTheFilesSinceTheLastCall) {
   const struct {
     std::vector<std::string> options;
+    bool waitsAtTheEnd;  // "Press Enter" before the door ends (no /E)
     const char* shownDate;
+    std::vector<std::string> listed;
     const char* stampPattern;
   } cases[] = {
       // The boards' rule, byte for byte as ever: 2026 shows as year 126 cut
       // to ' 1 Dec 12', this century's files read as the last one's, and the
       // stamps carry the third space.
-      {{}, " 1 Dec 12", "22 Dec   5:37:0[4-9]"},
-      {{"/Y"}, " 1 Dec 26", "22 Dec  5:37:0[4-9]"},
-      {{"/e", "/y"}, " 1 Dec 26", "22 Dec  5:37:0[4-9]"},
+      {{}, true, " 1 Dec 12", {"OLD15.ZIP"}, "22 Dec   5:37:0[4-9]"},
+      {{"/Y"}, true, " 1 Dec 26", {"DEC20.ZIP", "DAYFIRST.ZIP"}, "22 Dec  5:37:0[4-9]"},
+      {{"/e", "/y"}, false, " 1 Dec 26", {"DEC20.ZIP", "DAYFIRST.ZIP"}, "22 Dec  5:37:0[4-9]"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
     Board2026 run;
-    const bool window = c.options.size() > 0;
-    const bool wait = c.options.size() != 2;
     run.Line().When(kDatePrompt, "\r");
-    if (wait) run.Line().When("Press Enter", "\r");
+    if (c.waitsAtTheEnd) run.Line().When("Press Enter", "\r");
 
     const sim::RunResult r = run.Start(Arguments(c.options));
 
     EXPECT_EQ(r.status, 0);
-    const std::string listing = window ? Shown(run.dec20) + Shown(run.dayFirst) : Shown(run.old15);
     EXPECT_EQ(run.LineText(), kBanner + Announcement(c.shownDate) + kDatePrompt + "\r\n" +
-                                  Confirmation(c.shownDate) + BlockTitle("This century") + listing +
-                                  kBlockEnd + Summary(window ? 2 : 1, wait));
+                                  Confirmation(c.shownDate) + BlockTitle("This century") +
+                                  run.Listed(c.listed) + kBlockEnd +
+                                  Summary(static_cast<int>(c.listed.size()), c.waitsAtTheEnd));
     const std::vector<std::string> log = LogLines(run);
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(LogTexts(run),
-              (std::vector<std::string>{"+ TEMBREL John Doe: start.",
-                                        window ? "  TEMBREL John Doe: 2 files found."
-                                               : "  TEMBREL John Doe: 1 files found.",
+              (std::vector<std::string>{"+ TEMBREL John Doe: start.", Found(c.listed.size()),
                                         "- TEMBREL John Doe: Normal ending."}));
     for (const std::string& line : log) EXPECT_THAT(Stamp(line), MatchesRegex(c.stampPattern));
   }
@@ -110,15 +128,17 @@ TEST(CenturyWindowRunTest, TheDatePromptTakesYearsOfThisCenturyOnlyUnderTheWindo
   const struct {
     bool window;
     const char* reply;
-    const char* confirmed;
-    int shown;
+    bool taken;                // or refused too, and the caller presses Enter
+    const char* searchedFrom;  // the reply's date, or the last call's after Enter
+    std::vector<std::string> listed;
   } cases[] = {
-      {true, "1-11-26", " 1 Nov 26", 3},
-      {true, "1-1-9", " 1 Jan 09", 4},
-      {false, "1-11-26", nullptr, 1},
-      {false, "1-1-9", nullptr, 1},
+      {true, "1-11-26", true, " 1 Nov 26", {"NOV15.ZIP", "DEC20.ZIP", "DAYFIRST.ZIP"}},
+      {true, "1-1-9", true, " 1 Jan 09", {"NOV15.ZIP", "DEC20.ZIP", "DAYFIRST.ZIP", "OLD15.ZIP"}},
+      {false, "1-11-26", false, " 1 Dec 12", {"OLD15.ZIP"}},
+      {false, "1-1-9", false, " 1 Dec 12", {"OLD15.ZIP"}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
     Board2026 run;
     std::string expected = kBanner + Announcement(c.window ? " 1 Dec 26" : " 1 Dec 12");
     for (const std::string& reply : refused) {
@@ -127,24 +147,19 @@ TEST(CenturyWindowRunTest, TheDatePromptTakesYearsOfThisCenturyOnlyUnderTheWindo
     }
     run.Line().When(kDatePrompt, std::string(c.reply) + "\r");
     expected += kDatePrompt + c.reply + "\r\n";
-    if (c.confirmed == nullptr) {
-      // Refused too: Enter keeps the last call.
+    if (!c.taken) {
       run.Line().When(kDatePrompt, "\r");
-      expected += kDatePrompt + "\r\n" + Confirmation(" 1 Dec 12") + BlockTitle("This century") +
-                  Shown(run.old15);
-    } else {
-      expected += Confirmation(c.confirmed) + BlockTitle("This century") + Shown(run.nov15) +
-                  Shown(run.dec20) + Shown(run.dayFirst);
-      if (c.shown == 4) expected += Shown(run.old15);
+      expected += kDatePrompt + "\r\n";
     }
+    expected += Confirmation(c.searchedFrom) + BlockTitle("This century") + run.Listed(c.listed);
     run.Line().When("Press Enter", "\r");
-    expected += kBlockEnd + Summary(c.shown);
+    expected += kBlockEnd + Summary(static_cast<int>(c.listed.size()));
 
     const sim::RunResult r = run.Start(
         Arguments(c.window ? std::vector<std::string>{"/Y"} : std::vector<std::string>{}));
 
-    EXPECT_EQ(r.status, 0) << c.reply;
-    EXPECT_EQ(run.LineText(), expected) << c.reply;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(run.LineText(), expected);
   }
 }
 
