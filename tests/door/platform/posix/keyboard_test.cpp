@@ -122,6 +122,20 @@ class TerminalKeyboard : public ::testing::Test {
   // Waits until the slave has something to read.
   void Arrive() { ::poll(std::vector<pollfd>{{slave_, POLLIN, 0}}.data(), 1, 1000); }
 
+  // What the terminal has shown: read from the master side until `size`
+  // bytes have come, or nothing more has for a second.
+  std::string Shown(std::size_t size) {
+    std::string shown;
+    char buffer[64];
+    while (shown.size() < size &&
+           ::poll(std::vector<pollfd>{{master_, POLLIN, 0}}.data(), 1, 1000) > 0) {
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    return shown;
+  }
+
   int master_ = -1;
   int slave_ = -1;
   int rawEntry_ = -1;
@@ -172,12 +186,9 @@ TEST_F(TerminalKeyboard, ConsoleLineEditorEchoesAndTakesBackspace) {
   std::vector<std::uint8_t> buffer(128);
   const std::size_t n = console->Read(buffer);
   EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n)), "ac\r\n");
-  std::string echo(64, '\0');
-  Arrive();
-  ::poll(std::vector<pollfd>{{master_, POLLIN, 0}}.data(), 1, 1000);
-  echo.resize(static_cast<std::size_t>(::read(master_, echo.data(), echo.size())));
   // The terminal's output processing turns the echoed LF into CR LF.
-  EXPECT_EQ(echo, "ab\b \bc\r\r\n");
+  const std::string echo = "ab\b \bc\r\r\n";
+  EXPECT_EQ(Shown(echo.size()), echo);
 }
 
 TEST(TerminalMode, RestoresTheSettingsOnTheWayOut) {
