@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -31,21 +30,14 @@ namespace fs = std::filesystem;
 // A line of the board's own, in the log before any door writes.
 const std::string kBoardLine = "+ 31 Mar 23:58:01 OPUS Ann Smith: begin.\r\n";
 const std::string kDoorLine = "! Fossil Problem";
+// A door's clock this many times as fast: its 10 s wait for the log's lock
+// passes in a quarter of a second.
+constexpr int kFastClock = 40;
 
 DoorOptions NoDriver() {
   DoorOptions options;
   options.fossil = "0=none";
   return options;
-}
-
-// Whether `path` exists, waiting for it until the deadline.
-bool WaitForFile(const fs::path& path, Duration timeout = kGuard) {
-  const auto deadline = Clock::now() + timeout;
-  while (!fs::exists(path)) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 // The log's last `count` bytes.
@@ -83,31 +75,20 @@ class SharedLogTest : public testing::Test {
 TEST_F(SharedLogTest, FortyDoorsWritingWhileTheBoardHoldsTheLockLoseNoLine) {
   constexpr int kDoors = 40;
   PutLog(kBoardLine);
-  const fs::path locked = board_.path() / "lock-taken";
-  const std::string logPath = Log().string();
-  const std::string lockedPath = locked.string();
-  // The board: takes the lock, says so, and keeps it for 12 s, longer than
-  // a door waits. Only async-signal-safe calls after the fork.
-  const pid_t board = ::fork();
-  ASSERT_GE(board, 0);
-  if (board == 0) {
-    const int fd = ::open(logPath.c_str(), O_RDWR);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
-    ::close(::open(lockedPath.c_str(), O_WRONLY | O_CREAT, 0600));
-    ::sleep(12);
-    ::_exit(0);
-  }
-  ASSERT_TRUE(WaitForFile(locked)) << "the board never took the lock";
+  // The board: takes the lock and keeps it until every door has ended,
+  // each after waiting for it in vain.
+  const UniqueFd board(::open(Log().c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_GE(board.get(), 0);
+  ASSERT_EQ(::flock(board.get(), LOCK_EX), 0) << "the board's lock";
 
+  DoorOptions fast = NoDriver();
+  fast.clockSpeed = kFastClock;
   std::vector<std::unique_ptr<DoorRun>> doors;
   for (int i = 0; i < kDoors; ++i) {
-    doors.push_back(std::make_unique<DoorRun>(board_.path(), NoDriver()));
+    doors.push_back(std::make_unique<DoorRun>(board_.path(), fast));
     ASSERT_TRUE(doors.back()->started());
   }
   for (auto& door : doors) EXPECT_TRUE(ExitedWith(door->Wait(), 6)) << door->Transcript();
-  int boardStatus = 0;
-  ASSERT_EQ(::waitpid(board, &boardStatus, 0), board);
-  EXPECT_TRUE(ExitedWith(boardStatus, 0));
 
   std::vector<std::string> lines;
   ASSERT_TRUE(ReadLog(board_.path(), lines));
@@ -186,8 +167,6 @@ TEST_F(SharedLogTest, AFileSizeLimitReachedMidLineLeavesNoTornLine) {
 // lost its line says so on standard error, its status unchanged.
 TEST_F(SharedLogTest, ALineCutByAFileSizeLimitPastTheLockIsSaidAndTheNextLineIsNotGluedToIt) {
   constexpr rlim_t kLimit = 4096;
-  // The lock's 10 s wait, twice, in a fraction of a second.
-  constexpr int kFastClock = 40;
   std::string before;
   while (before.size() + kBoardLine.size() <= kLimit - 10) before += kBoardLine;
   PutLog(before);
