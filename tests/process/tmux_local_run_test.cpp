@@ -20,6 +20,7 @@ namespace {
 constexpr int kRows = 50;
 constexpr int kColumns = 100;
 const std::string kEndMark = "[door ended with ";
+const std::string kSettingsMark = "[stty ended with ";
 
 class TmuxTest : public testing::Test {
  protected:
@@ -45,7 +46,7 @@ TEST_F(TmuxTest, TheSysopsTestCallShowsTheListingAndLeavesTheTerminalUsable) {
   // shows the terminal's settings in the same pane.
   const std::string command = "cd '" + board_.string() + "' && '" + kDoorBinary +
                               "' FILES.LST TEMBREL.LOG; echo \"" + kEndMark +
-                              "$?]\"; stty -a; exec sleep 600";
+                              "$?]\"; stty -a; echo \"" + kSettingsMark + "$?]\"; exec sleep 600";
   ASSERT_TRUE(pane_->Start(command, kColumns, kRows));
 
   // Answer each prompt once, the way a sysop would.
@@ -69,14 +70,11 @@ TEST_F(TmuxTest, TheSysopsTestCallShowsTheListingAndLeavesTheTerminalUsable) {
 
   // After the door, the terminal is the shell's again: lines are edited
   // and typing is echoed. The end mark can reach the pane before stty has
-  // written the settings after it: wait for the settings' last word.
-  const auto deadline = Clock::now() + kGuard;
-  std::string settings = screen.substr(screen.find(kEndMark));
-  while (!std::regex_search(settings, std::regex(R"(extproc)")) && Clock::now() < deadline) {
-    std::this_thread::sleep_for(50ms);
-    screen = pane_->Screen();
-    settings = screen.substr(screen.find(kEndMark));
-  }
+  // written the settings after it: wait for the mark the shell writes once
+  // stty has ended.
+  const std::optional<std::string> shown = WaitForScreen(*pane_, kSettingsMark + "0]");
+  ASSERT_TRUE(shown) << "stty did not end; the screen:\n" << pane_->Screen();
+  const std::string settings = shown->substr(shown->find(kEndMark));
   EXPECT_TRUE(std::regex_search(settings, std::regex(R"((^|\s)icanon(\s|$))"))) << settings;
   EXPECT_TRUE(std::regex_search(settings, std::regex(R"((^|\s)echo(\s|$))"))) << settings;
   EXPECT_TRUE(std::regex_search(settings, std::regex(R"((^|\s)isig(\s|$))"))) << settings;
