@@ -38,20 +38,6 @@ inline BlockedCall BlockedIn(pid_t pid) {
   return call;
 }
 
-// How many times the process has given up the processor of its own accord,
-// or -1.
-inline long VoluntarySleeps(pid_t pid) {
-  std::FILE* in = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-  if (in == nullptr) return -1;
-  long count = -1;
-  char line[256];
-  while (std::fgets(line, sizeof line, in) != nullptr) {
-    if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &count) == 1) break;
-  }
-  std::fclose(in);
-  return count;
-}
-
 // Whether a poll with this timeout (its third argument) is one of the short
 // steps a door may take while it sends: a door that waits for a key with
 // one deadline polls for longer, or for ever (-1).
@@ -61,19 +47,15 @@ inline bool IsShortStep(unsigned long timeout) {
 
 // Waits until the door, which has sent the caller everything up to its
 // prompt, waits for the key: it sleeps in a wait for input longer than a
-// sending step, or (a door that waits in 10 ms steps) it has gone to sleep
-// three more times, the prompt's drain step behind it. False when the door
-// ended or the deadline passed first.
+// sending step. False when the door ended or the deadline passed first.
 inline bool WaitsForAKey(test::Process& door, std::chrono::milliseconds timeout = test::kGuard) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  const long start = VoluntarySleeps(door.pid());
   while (door.Running()) {
     const BlockedCall call = BlockedIn(door.pid());
     const bool longPoll = call.number == SYS_poll && !IsShortStep(call.third);
     const bool otherWait = call.number == SYS_ppoll || call.number == SYS_pselect6 ||
                            call.number == SYS_epoll_wait || call.number == SYS_epoll_pwait;
     if (longPoll || otherWait) return true;
-    if (start >= 0 && VoluntarySleeps(door.pid()) >= start + 3) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
