@@ -139,8 +139,8 @@ BENCHMARK(BM_StartToDatePrompt)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 // The calibration on a machine whose processors are all busy with other
 // programs (two spinning threads for each processor): a door that measured
 // there could lose the processor during the measured tick and count too
-// few passes, and would then busy-wait every 10 ms step, a core burnt for
-// the whole call, with its time-outs cut short. busy_delays counts the
+// few passes, and would then busy-wait through every Delay where it should
+// sleep, a core burnt meanwhile, each delay cut short. busy_delays counts the
 // calibrations after which Delay would not sleep; interrupted those that
 // measured a count at all (the real machine measures none). Goal: 0.
 void BM_CalibrationOnABusyMachine(benchmark::State& state) {

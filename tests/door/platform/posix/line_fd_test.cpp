@@ -221,8 +221,8 @@ TEST(DescriptorLine, BytesSentBetweenTwoWaitsGoToTheKernelInOneCall) {
 
 // Between two waits the status answers what the last look found, without
 // asking the kernel; the wait that follows a hang-up sees it, also when it
-// is a plain 10 ms step of a sleep.
-TEST_F(SocketLine, AHangUpIsSeenByTheNextStep) {
+// is a sleep, which still sleeps its whole time rather than ending there.
+TEST_F(SocketLine, AHangUpIsSeenByTheNextWaitEvenASleepThatRunsItsWholeTime) {
   OpenLine(false);
   ASSERT_TRUE(line_->Status().carrier);
   ::close(caller_);

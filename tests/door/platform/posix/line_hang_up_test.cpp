@@ -36,9 +36,9 @@ class CallerOnSocket : public SocketPairTest, public ::testing::WithParamInterfa
 
 // A caller who flooded the line and hung up used to keep the carrier up
 // until the door had read every byte still queued, a key every 10 ms:
-// half an hour for what a socket buffer holds. The carrier now drops in the
-// door's next 10 ms step after the caller has closed the line, as DCD
-// drops with the modem.
+// half an hour for what a socket buffer holds. The carrier now drops at the
+// door's next wait after the caller has closed the line, as DCD drops with
+// the modem.
 TEST_P(CallerOnSocket, ACallerWhoHangsUpWithAFloodStillQueuedIsGoneAtOnce) {
   Flood(std::size_t{1} << 20);
   ASSERT_TRUE(line_->Status().carrier);
