@@ -27,8 +27,8 @@ namespace {
 // thousands of system calls, small enough to be nothing beside the program.
 constexpr std::size_t kReadBufferSize = std::size_t{64} * 1024;
 // A read of at least this much goes straight into the caller's buffer (the
-// text layer asks for its whole 32 KiB file buffer at a time): passing it
-// through the read buffer would only copy every byte once more.
+// text layer asks for its whole file buffer, kFileBufferSize, at a time):
+// passing it through the read buffer would only copy every byte once more.
 constexpr std::size_t kDirectReadSize = std::size_t{16} * 1024;
 static_assert(sizeof(off_t) >= 8, "a board's log grows past 4 GiB: build with 64-bit file offsets");
 
