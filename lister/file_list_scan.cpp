@@ -1,6 +1,5 @@
 #include "lister/file_list_scan.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -12,50 +11,6 @@ namespace tembrel {
 namespace {
 
 using dovian::platform::IoCheck;
-
-// Code page 437 box characters of the two border lines.
-constexpr char kSingleTopLeft = '\xD6';
-constexpr char kSingleHorizontal = '\xC4';
-constexpr char kSingleTee = '\xD2';
-constexpr char kSingleTopRight = '\xB7';
-constexpr char kDoubleTopLeft = '\xC9';
-constexpr char kDoubleHorizontal = '\xCD';
-constexpr char kDoubleTopRight = '\xBB';
-
-constexpr std::size_t kHeaderLength = 79;
-constexpr std::size_t kFinalLength = 78;
-
-// D6h, 16 x C4h, D2h, 60 x C4h, B7h: the tee stands after the name column.
-constexpr std::array<char, kHeaderLength> kHeader = [] {
-  std::array<char, kHeaderLength> line{};
-  line.fill(kSingleHorizontal);
-  line[0] = kSingleTopLeft;
-  line[17] = kSingleTee;
-  line[kHeaderLength - 1] = kSingleTopRight;
-  return line;
-}();
-
-// Two spaces, C9h, 74 x CDh, BBh.
-constexpr std::array<char, kFinalLength> kFinal = [] {
-  std::array<char, kFinalLength> line{};
-  line.fill(kDoubleHorizontal);
-  line[0] = ' ';
-  line[1] = ' ';
-  line[2] = kDoubleTopLeft;
-  line[kFinalLength - 1] = kDoubleTopRight;
-  return line;
-}();
-
-// Columns of an entry line, 0-based start and width.
-constexpr std::size_t kEntryMinLength = 30;
-constexpr std::size_t kNameStart = 0;
-constexpr std::size_t kNameWidth = 12;
-constexpr std::size_t kSizeStart = 12;
-constexpr std::size_t kSizeWidth = 9;
-constexpr std::size_t kDateStart = 21;
-constexpr std::size_t kDateWidth = 8;
-constexpr std::size_t kDescriptionStart = 31;
-constexpr std::size_t kDescriptionWidth = 46;
 
 // Colours of the listing.
 constexpr std::uint8_t kWorkingColour = 0x8F;  // blinking bright white
@@ -144,14 +99,6 @@ void ShowWorking(dovian::Door& door) {
 }
 
 }  // namespace
-
-std::string_view HeaderLine() {
-  return {kHeader.data(), kHeader.size()};
-}
-
-std::string_view FinalLine() {
-  return {kFinal.data(), kFinal.size()};
-}
 
 bool IsEntryLine(std::string_view line) {
   return line.size() >= kEntryMinLength && line.front() != ' ' && line.front() != '-';

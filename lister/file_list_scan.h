@@ -7,6 +7,7 @@
 #include "door/date_time.h"
 #include "door/door.h"
 #include "door/packed_time.h"
+#include "lister/file_list_layout.h"
 #include "lister/lister_state.h"
 
 namespace tembrel {
@@ -14,11 +15,6 @@ namespace tembrel {
 // The longest line of the list the scan looks at; the rest of a longer
 // line is skipped.
 inline constexpr std::size_t kListLineMax = 80;
-
-// The single-line top border that opens an area block (79 characters).
-std::string_view HeaderLine();
-// The top of the closing double-line box that ends the areas (78 characters).
-std::string_view FinalLine();
 
 // A line that may be a file entry: 30 characters or more, and not a
 // continuation (leading space) or a separator (leading "-").
