@@ -8,8 +8,8 @@
 
 #include "door/user_record.h"
 #include "tests/lister/whole_run.h"
-#include "tools/boardkit/cp437_text.h"
 #include "tools/boardkit/door_sys.h"
+#include "tools/listkit/cp437_text.h"
 
 namespace tembrel::test {
 namespace {
@@ -52,7 +52,7 @@ TEST(Utf8CallerRunTest, ACallerWithAUtf8TerminalGetsTheSameListingInItsOwnCharac
   // Byte for byte the door's output, each byte 80h-FFh as its character:
   // read back into code page 437 it is the run without /U, colour
   // sequences, line ends and texts included.
-  EXPECT_EQ(boardkit::Utf8ToCp437(sent), plain.LineText()) << sent;
+  EXPECT_EQ(listkit::Utf8ToCp437(sent), plain.LineText()) << sent;
   EXPECT_TRUE(Contains(sent, "\u2551 Area           \u2551 Caf\u00e9 M\u00fcller")) << sent;
   EXPECT_TRUE(Contains(sent, "\u2554\u2550\u2557 drawn \u2551 boxes")) << sent;
   EXPECT_TRUE(Contains(sent, "\x1B[0;44;1;33m\u2551")) << sent;
@@ -87,7 +87,7 @@ TEST(Utf8CallerRunTest, OnTheBoardsOwnKeyboardTheConsoleWritesUtf8) {
 
   EXPECT_TRUE(utf8.m.fossil.Calls().empty());
   EXPECT_TRUE(Contains(plain.Console(), "\xC9\xCD\xBB drawn"));
-  EXPECT_EQ(boardkit::Utf8ToCp437(utf8.Console()), plain.Console());
+  EXPECT_EQ(listkit::Utf8ToCp437(utf8.Console()), plain.Console());
   EXPECT_TRUE(Contains(utf8.Console(), "\u2554\u2550\u2557 drawn \u2551 boxes"));
   EXPECT_EQ(utf8.Log(), plain.Log());
 }

@@ -16,15 +16,15 @@
 #include "tests/sim/sim_files.h"
 #include "tests/sim/sim_process.h"
 #include "tests/support/case_name.h"
-#include "tools/boardkit/cp437_text.h"
 #include "tools/boardkit/file_list.h"
+#include "tools/listkit/cp437_text.h"
 #include "tools/make-board/board_description.h"
 #include "tools/make-board/board_output.h"
 
 namespace make_board {
 namespace {
 
-using boardkit::Utf8ToCp437;
+using listkit::Utf8ToCp437;
 
 std::string Errors(const ParsedDescription& parsed) {
   std::string text;

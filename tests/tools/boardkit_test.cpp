@@ -21,7 +21,7 @@ namespace {
 using tembrel::test::CrLfLines;
 
 TEST(FileListTest, DrawsTheGeneratorsBoxLinesByteForByte) {
-  const std::string header = HeaderLine();
+  const std::string header(HeaderLine());
   ASSERT_EQ(header.size(), 79u);
   EXPECT_EQ(header.front(), '\xD6');
   EXPECT_EQ(header.substr(1, 16), std::string(16, '\xC4'));

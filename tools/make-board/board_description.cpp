@@ -6,7 +6,9 @@
 #include <optional>
 #include <set>
 
-#include "tools/boardkit/cp437_text.h"
+#include "lister/file_list_layout.h"
+#include "tools/listkit/cp437_text.h"
+#include "tools/listkit/file_list.h"
 
 namespace make_board {
 namespace {
@@ -15,10 +17,12 @@ namespace {
 // cut or, for a name, lose the NUL the door looks for.
 constexpr std::size_t kNameMax = 35;
 constexpr std::size_t kSystemPathMax = 64;
-constexpr std::size_t kLabelMax = 15;
-constexpr std::size_t kTitleMax = 59;
-constexpr std::size_t kEndTextMax = 73;
-constexpr std::size_t kFileNameMax = 12;
+// The list's columns hold a leading space before a label, a title and the
+// closing text.
+constexpr std::size_t kLabelMax = tembrel::kLabelColumnWidth - 1;
+constexpr std::size_t kTitleMax = tembrel::kTitleColumnWidth - 1;
+constexpr std::size_t kEndTextMax = tembrel::kClosingColumnWidth - 1;
+constexpr std::size_t kFileNameMax = tembrel::kNameWidth;
 constexpr std::uint32_t kSizeMax = 999999999;  // nine columns
 
 // One `key = value` with its continuation lines joined on.
@@ -173,7 +177,7 @@ class Reader {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
     }
-    const std::optional<std::string> text = boardkit::Utf8ToCp437(value);
+    const std::optional<std::string> text = listkit::Utf8ToCp437(value);
     if (!text) {
       Fault("the value is not UTF-8, or holds a character code page 437 does not have");
       return;
@@ -300,9 +304,9 @@ class Reader {
     if (!dt) return Fault("entry: a date 'YYYY-MM-DD' from 1900 to 2099");
     std::string shown;
     if (form == "mm-dd-yy") {
-      shown = boardkit::MonthFirstDate(dt->year, dt->month, dt->day);
+      shown = listkit::MonthFirstDate(dt->year, dt->month, dt->day);
     } else if (form == "dd/mm/yy") {
-      shown = boardkit::DayFirstDate(dt->year, dt->month, dt->day);
+      shown = listkit::DayFirstDate(dt->year, dt->month, dt->day);
     } else {
       return Fault("entry: the date's form is mm-dd-yy or dd/mm/yy");
     }

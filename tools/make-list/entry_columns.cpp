@@ -2,20 +2,18 @@
 
 #include <tuple>
 
+#include "lister/file_list_layout.h"
+#include "tools/listkit/file_list.h"
 #include "tools/make-list/list_text.h"
 
 namespace make_list {
 namespace {
 
-constexpr std::size_t kSizeDigits = 8;  // the ninth column stays blank
-constexpr std::size_t kUnitDigits = 7;  // and one more for the unit's letter
+// Digits of a size in units: with the unit's letter, the eight columns
+// the size column right-aligns in.
+constexpr std::size_t kUnitDigits = 7;
 constexpr std::uint64_t kLargestPlain = 99999999;
 constexpr std::string_view kUnits = "KMGTPE";
-
-std::string RightAligned(std::string text, std::size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
 
 bool Before(const CalendarDate& a, const CalendarDate& b) {
   return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day);
@@ -32,7 +30,7 @@ NameColumn NameColumnOf(std::string_view name) {
   ListText text = ToListText(name, EncodingOf(name));
   NameColumn out;
   out.column = text.text;
-  const bool fits = out.column.size() <= kNameColumnWidth;
+  const bool fits = out.column.size() <= tembrel::kNameWidth;
   const bool badFirst =
       !out.column.empty() && (out.column.front() == ' ' || out.column.front() == '-');
   const bool badLast = !out.column.empty() && out.column.back() == ' ';
@@ -40,7 +38,7 @@ NameColumn NameColumnOf(std::string_view name) {
 
   if (badFirst) out.column.front() = '_';
   if (!fits) {
-    out.column.resize(kNameColumnWidth - 1);
+    out.column.resize(tembrel::kNameWidth - 1);
     out.column += '~';
   }
   out.fullName = "\"" + text.text + "\"";
@@ -48,15 +46,15 @@ NameColumn NameColumnOf(std::string_view name) {
 }
 
 std::string SizeColumnOf(std::uint64_t size) {
-  if (size <= kLargestPlain) return RightAligned(std::to_string(size), kSizeDigits) + ' ';
+  if (size <= kLargestPlain) return listkit::SizeColumn(std::to_string(size));
   std::uint64_t value = size;
   for (const char unit : kUnits) {
     value = value / 1024 + (value % 1024 != 0 ? 1 : 0);
     std::string digits = std::to_string(value);
-    if (digits.size() <= kUnitDigits) return RightAligned(digits + unit, kSizeDigits) + ' ';
+    if (digits.size() <= kUnitDigits) return listkit::SizeColumn(digits + unit);
   }
   // 2^64 - 1 bytes is 16 E: the loop always answers before it ends.
-  return RightAligned(std::to_string(value) + 'E', kSizeDigits) + ' ';
+  return listkit::SizeColumn(std::to_string(value) + 'E');
 }
 
 std::string DateColumnOf(CalendarDate date) {

@@ -9,9 +9,6 @@
 
 namespace make_list {
 
-// The width of the name column.
-inline constexpr std::size_t kNameColumnWidth = 12;
-
 // A file's name as the list shows it.
 struct NameColumn {
   // At most 12 characters of list text; never begins with a space or "-"

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <tuple>
 
-#include "tools/boardkit/file_list.h"
+#include "lister/file_list_layout.h"
+#include "tools/listkit/file_list.h"
 #include "tools/make-list/list_text.h"
 
 namespace make_list {
 namespace {
 
-constexpr std::size_t kTitleMax = 59;
+// The title column holds a leading space, then the title.
+constexpr std::size_t kTitleMax = tembrel::kTitleColumnWidth - 1;
 
 // Newest first; of two changed at the same moment, the one whose name
 // comes first in byte order.
@@ -18,7 +20,7 @@ bool ListedBefore(const AreaFile& a, const AreaFile& b) {
          std::tie(a.changedSeconds, a.changedNanoseconds, b.name);
 }
 
-void AddEntry(boardkit::FileList& list, const AreaFile& file, std::string_view description) {
+void AddEntry(listkit::FileList& list, const AreaFile& file, std::string_view description) {
   const NameColumn name = NameColumnOf(file.name);
   std::string text;
   if (!name.fullName.empty()) {
@@ -43,13 +45,13 @@ std::string TitleText(std::string_view title) {
 }
 
 std::string EntryLines(const AreaFile& file, std::string_view description) {
-  boardkit::FileList list;
+  listkit::FileList list;
   AddEntry(list, file, description);
   return list.Text();
 }
 
 std::string BuildList(std::vector<ListedArea>& areas) {
-  boardkit::FileList list;
+  listkit::FileList list;
   list.Line("File areas").Line("Written by make-list").Line("");
   std::size_t files = 0;
   for (ListedArea& area : areas) {

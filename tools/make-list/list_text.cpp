@@ -2,18 +2,18 @@
 
 #include <cstdint>
 
-#include "tools/boardkit/cp437_text.h"
+#include "tools/listkit/cp437_text.h"
 
 namespace make_list {
 
 TextEncoding EncodingOf(std::string_view bytes) {
-  return boardkit::IsUtf8(bytes) ? TextEncoding::kUtf8 : TextEncoding::kCp437;
+  return listkit::IsUtf8(bytes) ? TextEncoding::kUtf8 : TextEncoding::kCp437;
 }
 
 ListText ToListText(std::string_view bytes, TextEncoding encoding) {
   ListText out;
   if (encoding == TextEncoding::kUtf8) {
-    out.text = boardkit::Utf8ToCp437Lossy(bytes, &out.exact);
+    out.text = listkit::Utf8ToCp437Lossy(bytes, &out.exact);
   } else {
     out.text.assign(bytes);
   }

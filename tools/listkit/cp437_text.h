@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace boardkit {
+namespace listkit {
 
 // `utf8` as code page 437 bytes: ASCII unchanged, every other character as
 // the byte that code page 437 shows it with. Nothing when `utf8` is not
@@ -22,4 +22,4 @@ bool IsUtf8(std::string_view text);
 // when given, tells whether no "?" had to stand in.
 std::string Utf8ToCp437Lossy(std::string_view utf8, bool* exact = nullptr);
 
-}  // namespace boardkit
+}  // namespace listkit

@@ -1,11 +1,11 @@
-#include "tools/boardkit/cp437_text.h"
+#include "tools/listkit/cp437_text.h"
 
 #include <array>
 #include <cstdint>
 
 #include "door/platform/cp437.h"
 
-namespace boardkit {
+namespace listkit {
 namespace {
 
 // The next character of `text` from `at`, which it moves past it; nothing
@@ -118,4 +118,4 @@ std::string Utf8ToCp437Lossy(std::string_view utf8, bool* exact) {
   return out;
 }
 
-}  // namespace boardkit
+}  // namespace listkit
