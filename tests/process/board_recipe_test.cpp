@@ -65,6 +65,9 @@ struct RecipeCase {
   // The day the first call starts from (-1: 7 July 1990), and what it lists.
   int firstFromDaysAgo;
   std::vector<std::string> firstListed;
+  // The caller's UTF-8 terminal shows the list's boxes and accented
+  // letters: someone converts them, the board or the door.
+  bool charactersShown = true;
 };
 
 void PrintTo(const RecipeCase& c, std::ostream* out) {
@@ -87,6 +90,16 @@ const RecipeCase kRecipes[] = {
      "synchronet",
      10,
      {"WEEK.ZIP", "YESTERDY.ZIP"}},
+    // The same script: the door takes the socket DOOR32.SYS names. The
+    // board converts nothing on a socket, and the script gives no /U, so
+    // this caller's UTF-8 terminal loses the boxes (a caller with a code
+    // page 437 terminal sees them).
+    {"Synchronet on its socket I/O: the same script, the socket from DOOR32.SYS",
+     SynchronetSocketPackage,
+     "synchronet",
+     10,
+     {"WEEK.ZIP", "YESTERDY.ZIP"},
+     false},
 };
 
 class BoardRecipeTest : public testing::TestWithParam<RecipeCase> {
@@ -107,6 +120,9 @@ class BoardRecipeTest : public testing::TestWithParam<RecipeCase> {
     EXPECT_TRUE(answered.ended) << "the door did not end; the screen:\n" << answered.screen;
     EXPECT_TRUE(ExitedWith(call.WaitForDoor(), 0)) << answered.screen << "--- the board's log:\n"
                                                    << call.BoardLog();
+    // The recipe's options leave the door nothing to complain of to the
+    // sysop.
+    EXPECT_EQ(call.BoardLog(), "");
     call.HangUp();
     const std::optional<std::string> screen = WaitForScreen(call.pane(), kConnectionClosed);
     EXPECT_TRUE(screen) << "the client did not see the end of the call:\n" << call.pane().Screen();
@@ -115,11 +131,13 @@ class BoardRecipeTest : public testing::TestWithParam<RecipeCase> {
 
   testing::AssertionResult Lists(const std::string& screen, const std::string& from,
                                  const std::vector<std::string>& listed) {
-    std::vector<std::string> pieces = {
-        std::string(GetParam().package({}).name) + " stand-in",
-        "Searching for new files since last Log-In (" + from + ").", TrimEnd(kDatePrompt),
-        // The area's title as a UTF-8 terminal must get it, boxes and all.
-        "\u2551 UPLOADS", "Caf\u00e9 uploads"};
+    std::vector<std::string> pieces = {std::string(GetParam().package({}).name) + " stand-in",
+                                       "Searching for new files since last Log-In (" + from + ").",
+                                       TrimEnd(kDatePrompt)};
+    if (GetParam().charactersShown) {
+      // The area's title as a UTF-8 terminal must get it, boxes and all.
+      pieces.insert(pieces.end(), {"\u2551 UPLOADS", "Caf\u00e9 uploads"});
+    }
     for (const std::string& name : listed) pieces.push_back(name);
     pieces.push_back(FilesFound(static_cast<int>(listed.size())));
     pieces.push_back(kPressEnter);

@@ -22,6 +22,9 @@ BoardPackage EnigmaPackage(const std::filesystem::path& wrapper);
 BoardPackage MysticPackage(const std::filesystem::path& wrapper);
 // Synchronet 3.2x, a native door with its I/O method "standard".
 BoardPackage SynchronetPackage(const std::filesystem::path& wrapper);
+// The same door with the I/O method "socket": a duplicate of the caller's
+// socket, named in DOOR32.SYS.
+BoardPackage SynchronetSocketPackage(const std::filesystem::path& wrapper);
 // WWIV 5 and MaximusNG: declared here next to the others.
 
 }  // namespace tembrel::process_test

@@ -5,7 +5,9 @@
 // door runs on a pty sized to the caller's screen, with TERM set; the
 // board is the telnet server, converts code page 437 to UTF-8 for a UTF-8
 // caller and keeps the door's standard error in its log. On a hang-up:
-// SIGHUP, 5 s, SIGTERM, 5 s, SIGKILL.
+// SIGHUP, 5 s, SIGTERM, 5 s, SIGKILL. With its I/O method "socket" the
+// door gets a duplicate of the caller's socket instead, named in
+// DOOR32.SYS with comm type 2, and the bytes go both ways as they are.
 #include <signal.h>
 
 #include "tests/process/stand_in/board_packages.h"
@@ -43,6 +45,27 @@ BoardPackage SynchronetPackage(const std::filesystem::path& wrapper) {
   package.hangUp = {{SIGHUP, std::chrono::seconds(5)},
                     {SIGTERM, std::chrono::seconds(5)},
                     {SIGKILL, std::chrono::seconds(0)}};
+  return package;
+}
+
+BoardPackage SynchronetSocketPackage(const std::filesystem::path& wrapper) {
+  BoardPackage package = SynchronetPackage(wrapper);
+  const auto standardIo = package.dropFiles;
+  package.dropFiles = [standardIo](const StandInCaller& caller, const CallFacts& facts) {
+    std::vector<DropFile> files = standardIo(caller, facts);
+    files.back().text = boardkit::Door32SysText({.commType = "2",
+                                                 .handle = std::to_string(facts.socket),
+                                                 .board = "Synchronet 3.20",
+                                                 .realName = caller.name,
+                                                 .alias = caller.name,
+                                                 .emulation = caller.ansi ? "1" : "0",
+                                                 .node = std::to_string(facts.node),
+                                                 .lineEnd = "\n"});
+    return files;
+  };
+  package.way = CallerWay::kSocketOnDescriptor;
+  // Any number the board's duplicate happens to get.
+  package.socketDescriptor = 5;
   return package;
 }
 
