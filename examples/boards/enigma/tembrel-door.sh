@@ -27,7 +27,7 @@ list=${TEMBREL_LIST:-/srv/bbs/FILES.LST}
 log=${TEMBREL_LOG:-/srv/bbs/TEMBREL.LOG}
 
 # The drop file's directory; a directory given itself is taken as it is.
-dir=$1
+dir=${1:?usage: tembrel-door.sh DROP_FILE_PATH [NODE]}
 [ -d "$dir" ] || dir=$(dirname -- "$dir")
 cd "$dir" || exit 1
 FOSSIL=0=stdio exec tembrel "$list" "$log" /D /Y /R

@@ -29,5 +29,7 @@
 list=${TEMBREL_LIST:-/srv/bbs/FILES.LST}
 log=${TEMBREL_LOG:-/srv/bbs/TEMBREL.LOG}
 
-cd "$1" || exit 1
+# A board that passes no directory must not leave the door reading some other
+# call's drop files where the board happens to be.
+cd "${1:?usage: tembrel-door.sh DROP_FILE_DIRECTORY}" || exit 1
 exec tembrel "$list" "$log" /D /Y /R /U

@@ -30,7 +30,9 @@
 list=${TEMBREL_LIST:-/srv/bbs/FILES.LST}
 log=${TEMBREL_LOG:-/srv/bbs/TEMBREL.LOG}
 
-cd "$1" || exit 1
+# A board that passes no directory must not leave the door reading some other
+# call's drop files where the board happens to be.
+cd "${1:?usage: tembrel-door.sh NODE_DIRECTORY}" || exit 1
 # exec: Synchronet's SIGHUP on a hang-up reaches the door itself, and the
 # board gets the door's exit status.
 FOSSIL=0=stdio exec tembrel "$list" "$log" /D /Y /R
