@@ -191,7 +191,7 @@ struct BoardStandIn::Shared {
 };
 
 BoardStandIn::BoardStandIn(BoardPackage package, std::filesystem::path node,
-                           std::filesystem::path work)
+                           const std::filesystem::path& work)
     : package_(std::move(package)), node_(std::move(node)), shared_(std::make_unique<Shared>()) {
   std::filesystem::create_directories(node_);
   std::filesystem::create_directories(work);
@@ -548,7 +548,7 @@ StandInBoard::StandInBoard(const std::filesystem::path& where)
 }
 
 std::filesystem::path StandInBoard::Node(int n) const {
-  const std::filesystem::path node = directory / ("node" + std::to_string(n));
+  std::filesystem::path node = directory / ("node" + std::to_string(n));
   std::filesystem::create_directories(node);
   return node;
 }

@@ -138,7 +138,7 @@ class BoardStandIn {
  public:
   // `node`: the node directory (made when missing); `work`: a directory of
   // the test's for the pane's tmux server.
-  BoardStandIn(BoardPackage package, std::filesystem::path node, std::filesystem::path work);
+  BoardStandIn(BoardPackage package, std::filesystem::path node, const std::filesystem::path& work);
   ~BoardStandIn();
   BoardStandIn(const BoardStandIn&) = delete;
   BoardStandIn& operator=(const BoardStandIn&) = delete;
