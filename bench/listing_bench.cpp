@@ -24,6 +24,7 @@
 #include "bench/support/bench_board.h"
 #include "bench/support/conversation.h"
 #include "bench/support/door_run.h"
+#include "bench/support/median.h"
 #include "tools/boardkit/board_files.h"
 
 namespace {

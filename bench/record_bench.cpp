@@ -24,6 +24,7 @@
 
 #include "bench/support/bench_board.h"
 #include "bench/support/bench_machine.h"
+#include "bench/support/median.h"
 #include "door/door.h"
 #include "lister/caller_record.h"
 #include "lister/lister_state.h"
@@ -67,10 +68,7 @@ bool BareCopy(const std::filesystem::path& record) {
   return ok && ::rename(beside.c_str(), record.c_str()) == 0;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::Median;
 
 void BM_RecordUpdate(benchmark::State& state) {
   bench::TempDir dir;

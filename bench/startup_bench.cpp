@@ -16,6 +16,7 @@
 #include "bench/support/bench_board.h"
 #include "bench/support/conversation.h"
 #include "bench/support/door_run.h"
+#include "bench/support/median.h"
 #include "door/delay.h"
 #include "door/platform/posix/system/timer.h"
 
@@ -23,11 +24,7 @@ namespace {
 
 constexpr int kRuns = 21;
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::Median;
 
 // Seconds from the start of `binary` to its first byte on the line, and
 // the CPU it had used by then; nothing when no byte came.

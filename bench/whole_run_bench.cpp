@@ -15,6 +15,7 @@
 #include "bench/support/bench_board.h"
 #include "bench/support/conversation.h"
 #include "bench/support/door_run.h"
+#include "bench/support/median.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "bench/support/conversation.h"
 
-#include <algorithm>
 #include <fstream>
 
 #include "bench/support/bench_board.h"
@@ -63,12 +62,6 @@ bool WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   return static_cast<bool>(out);
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace bench

@@ -61,7 +61,4 @@ std::vector<std::string> ReplayArguments(const std::filesystem::path& bytesFile,
 // Writes `bytes` to `path`; false when it failed.
 bool WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 
-// The median of `values` (0 when there are none).
-double Median(std::vector<double> values);
-
 }  // namespace bench
