@@ -66,8 +66,7 @@ Listing Run(const std::filesystem::path& board, const std::vector<std::string>& 
 void BM_ListingOverLine(benchmark::State& state) {
   bench::TempDir board;
   bench::ListFacts facts;
-  const std::string list =
-      bench::FileListText({.targetBytes = 1, .areas = 1, .allNew = true}, &facts);
+  const std::string list = bench::FileListText(bench::kNewPiece, &facts);
   if (!board.ok() || !bench::WriteBoardWithList(board.path(), boardkit::ToBytes(list))) {
     state.SkipWithError("cannot write the board");
     return;

@@ -33,10 +33,8 @@ ListRun RunOnList(std::uint64_t bytes) {
     run.problem = "not enough free disk space for the list";
     return run;
   }
-  bench::ListFacts facts;
-  if (!bench::WriteBoard(board.path()) ||
-      !bench::WriteFileList(board.path() / std::string(bench::kListName),
-                            {.targetBytes = bytes, .areas = 4, .allNew = false}, facts)) {
+  if (!bench::WriteBoardWithList(board.path(),
+                                 {.targetBytes = bytes, .areas = 4, .allNew = false})) {
     run.problem = "cannot write the board";
     return run;
   }

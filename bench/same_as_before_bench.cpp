@@ -54,9 +54,8 @@ std::vector<WholeCall> Calls() {
       {"SampleBoardWholeCall.line", SampleBoard("board"), arguments, "John Doe", 36},
       {"Sample2026WholeCall.line", SampleBoard("board-2026"), century, "Jane Roe", 8},
       {"Listing200WholeCall.line",
-       BenchBoard(
-           boardkit::ToBytes(bench::FileListText({.targetBytes = 1, .areas = 1, .allNew = true}))),
-       arguments, "John Doe", 200},
+       BenchBoard(boardkit::ToBytes(bench::FileListText(bench::kNewPiece))), arguments, "John Doe",
+       200},
       {"WholeRun40WholeCall.line", BenchBoard(bench::FortyEntryList()), arguments, "John Doe", 40},
       {"DoorsAtOnceWholeCall.line", BenchBoard(bench::NodeList()), arguments, "John Doe", 60},
   };

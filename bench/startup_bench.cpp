@@ -48,10 +48,7 @@ std::optional<FirstByte> TimeFirstByte(const std::filesystem::path& board,
 
 void BM_StartToFirstByte(benchmark::State& state) {
   bench::TempDir board;
-  bench::ListFacts facts;
-  if (!board.ok() || !bench::WriteBoard(board.path()) ||
-      !bench::WriteFileList(board.path() / std::string(bench::kListName),
-                            {.targetBytes = 1, .areas = 1, .allNew = false}, facts)) {
+  if (!board.ok() || !bench::WriteBoardWithList(board.path(), bench::kOldPiece)) {
     state.SkipWithError("cannot write the board");
     return;
   }
@@ -89,10 +86,7 @@ BENCHMARK(BM_StartToFirstByte)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 // vs_baseline is the median of the pairs' ratios. Goal: at most 2.
 void BM_StartToDatePrompt(benchmark::State& state) {
   bench::TempDir board;
-  bench::ListFacts facts;
-  if (!board.ok() || !bench::WriteBoard(board.path()) ||
-      !bench::WriteFileList(board.path() / std::string(bench::kListName),
-                            {.targetBytes = 1, .areas = 1, .allNew = false}, facts)) {
+  if (!board.ok() || !bench::WriteBoardWithList(board.path(), bench::kOldPiece)) {
     state.SkipWithError("cannot write the board");
     return;
   }
@@ -103,8 +97,7 @@ void BM_StartToDatePrompt(benchmark::State& state) {
     const std::optional<double> prompt = run.WaitFor(bench::kDatePrompt, 5);
     if (!prompt) return std::nullopt;
     if (binary == bench::DoorBinary() && !std::filesystem::exists(sent)) {
-      const std::string line = run.LineText();
-      if (!bench::WriteBytes(sent, line.substr(0, run.Cursor()))) return std::nullopt;
+      if (!bench::WriteBytesUpToMatch(run, sent)) return std::nullopt;
     }
     run.Stop();
     return *prompt - run.startTime();

@@ -37,10 +37,7 @@ Counts CountsOf(const bench::DoorRun& run) {
 
 void BM_WaitAtDatePrompt(benchmark::State& state) {
   bench::TempDir board;
-  bench::ListFacts facts;
-  if (!board.ok() || !bench::WriteBoard(board.path()) ||
-      !bench::WriteFileList(board.path() / std::string(bench::kListName),
-                            {.targetBytes = 1, .areas = 1, .allNew = false}, facts)) {
+  if (!board.ok() || !bench::WriteBoardWithList(board.path(), bench::kOldPiece)) {
     state.SkipWithError("cannot write the board");
     return;
   }
@@ -50,8 +47,7 @@ void BM_WaitAtDatePrompt(benchmark::State& state) {
     // gives them.
     {
       bench::DoorRun first(board.path(), bench::DoorArguments());
-      if (!first.WaitFor(bench::kDatePrompt, 10) ||
-          !bench::WriteBytes(sent, first.LineText().substr(0, first.Cursor()))) {
+      if (!first.WaitFor(bench::kDatePrompt, 10) || !bench::WriteBytesUpToMatch(first, sent)) {
         state.SkipWithError("no date prompt");
         return;
       }

@@ -112,6 +112,15 @@ bool WriteBoardWithList(const std::filesystem::path& directory,
          boardkit::WriteBoardFile(directory / std::string(kListName), list);
 }
 
+bool WriteBoardWithList(const std::filesystem::path& directory, const ListShape& shape,
+                        ListFacts* facts) {
+  ListFacts written;
+  const bool ok =
+      WriteBoard(directory) && WriteFileList(directory / std::string(kListName), shape, written);
+  if (facts != nullptr) *facts = written;
+  return ok;
+}
+
 std::string FileListText(const ListShape& shape, ListFacts* facts) {
   std::string text;
   ListFacts counted;

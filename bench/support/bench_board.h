@@ -55,6 +55,11 @@ struct ListShape {
   bool allNew = false;            // every entry dated after the caller's last call
 };
 
+// One area of one piece of 200 entries: of old ones, the list of the
+// measures that end at the date prompt; of new ones, the listing's.
+inline constexpr ListShape kOldPiece{.targetBytes = 1, .areas = 1, .allNew = false};
+inline constexpr ListShape kNewPiece{.targetBytes = 1, .areas = 1, .allNew = true};
+
 // The list of the whole-call measures: two areas of 20 entries dated after
 // the caller's last call.
 boardkit::Bytes FortyEntryList();
@@ -63,6 +68,10 @@ boardkit::Bytes FortyEntryList();
 boardkit::Bytes NodeList();
 // The board with `list` in `directory`; false when a file was not written.
 bool WriteBoardWithList(const std::filesystem::path& directory, std::span<const std::uint8_t> list);
+// The board with a list of `shape`, written piece by piece (WriteFileList);
+// `facts`, when given, says what the list holds.
+bool WriteBoardWithList(const std::filesystem::path& directory, const ListShape& shape,
+                        ListFacts* facts = nullptr);
 
 // The bytes of a whole list of `shape`, for lists small enough to hold.
 std::string FileListText(const ListShape& shape, ListFacts* facts = nullptr);

@@ -64,4 +64,9 @@ bool WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
   return static_cast<bool>(out);
 }
 
+bool WriteBytesUpToMatch(const DoorRun& door, const std::filesystem::path& path) {
+  const std::string line = door.LineText();
+  return WriteBytes(path, std::string_view(line).substr(0, door.Cursor()));
+}
+
 }  // namespace bench

@@ -60,5 +60,8 @@ std::vector<std::string> ReplayArguments(const std::filesystem::path& bytesFile,
 
 // Writes `bytes` to `path`; false when it failed.
 bool WriteBytes(const std::filesystem::path& path, std::string_view bytes);
+// Writes the door's line bytes up to the end of the last match (a prompt
+// it waits at) to `path`, for a baseline that sends them again.
+bool WriteBytesUpToMatch(const DoorRun& door, const std::filesystem::path& path);
 
 }  // namespace bench
