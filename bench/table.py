@@ -17,6 +17,11 @@ def at_most(value, goal):
     return None if value is None else value <= goal
 
 
+def ms_times(ms, ratio, pattern=".2f"):
+    """A time in milliseconds and its ratio to the baseline: '1.50 ms = 1.20x'."""
+    return f"{fmt(ms, pattern)} ms = {fmt(ratio, '.2f')}x"
+
+
 def rows(bench):
     """(measure, figure, baseline, goal, met) for each benchmark that was run."""
     def c(name, key):
@@ -29,7 +34,7 @@ def rows(bench):
         v = c(b, "page_ms")
         r = c(b, "page_vs_baseline")
         out.append(("A page, ANSI: Enter at the date prompt to the first More",
-                    f"{fmt(v, '.2f')} ms = {fmt(r, '.2f')}x (median of {fmt(c(b, 'pairs'), '.0f')})",
+                    f"{ms_times(v, r)} (median of {fmt(c(b, 'pairs'), '.0f')})",
                     f"replay of the same bytes, one write a key: {fmt(c(b, 'page_baseline_ms'), '.2f')} ms",
                     "<= 3x and <= 10 ms",
                     None if v is None else (r <= 3 and v <= 10)))
@@ -42,7 +47,7 @@ def rows(bench):
         b = "BM_StartToDatePrompt"
         r = c(b, "vs_baseline")
         out.append(("Start to the date prompt",
-                    f"{fmt(c(b, 'prompt_ms'), '.2f')} ms = {fmt(r, '.2f')}x"
+                    f"{ms_times(c(b, 'prompt_ms'), r)}"
                     f" (max {fmt(c(b, 'prompt_max_ms'), '.1f')} ms)",
                     f"cat of the same bytes, spawned the same way: {fmt(c(b, 'baseline_ms'), '.2f')} ms",
                     "<= 2x", at_most(r, 2)))
@@ -110,25 +115,20 @@ def rows(bench):
         b = "BM_StartToFirstByte"
         r = c(b, "vs_baseline")
         out.append(("Exec to the first byte on an fd: line",
-                    f"{fmt(c(b, 'first_byte_ms'), '.2f')} ms = {fmt(r, '.2f')}x"
+                    f"{ms_times(c(b, 'first_byte_ms'), r)}"
                     f" (max {fmt(c(b, 'first_byte_max_ms'), '.1f')} ms;"
                     f" CPU {fmt(c(b, 'cpu_to_first_byte_ms'), '.2f')} ms)",
                     f"C program writing one byte: {fmt(c(b, 'baseline_ms'), '.2f')} ms",
                     "<= 4x", at_most(r, 4)))
-    if "BM_ScanNothingNew" in bench:
-        b = "BM_ScanNothingNew"
-        r = c(b, "scan_vs_split")
-        out.append(("Scan of a 200 MB list with nothing new",
-                    f"{fmt(r, '.2f')}x ({fmt(c(b, 'scan_MBps'), '.0f')} MB/s)",
-                    f"C memchr line count of the same bytes: {fmt(c(b, 'split_MBps'), '.0f')} MB/s",
-                    "<= 1.5x", at_most(r, 1.5)))
-    if "BM_ScanNothingNewUnderTheWindow" in bench:
-        b = "BM_ScanNothingNewUnderTheWindow"
-        r = c(b, "scan_vs_split")
-        out.append(("The same scan with /Y (century window)",
-                    f"{fmt(r, '.2f')}x ({fmt(c(b, 'scan_MBps'), '.0f')} MB/s)",
-                    "the same memchr line count",
-                    "<= 1.5x", at_most(r, 1.5)))
+    for b, measure, baseline in (
+            ("BM_ScanNothingNew", "Scan of a 200 MB list with nothing new",
+             lambda b: f"C memchr line count of the same bytes: {fmt(c(b, 'split_MBps'), '.0f')} MB/s"),
+            ("BM_ScanNothingNewUnderTheWindow", "The same scan with /Y (century window)",
+             lambda b: "the same memchr line count")):
+        if b in bench:
+            r = c(b, "scan_vs_split")
+            out.append((measure, f"{fmt(r, '.2f')}x ({fmt(c(b, 'scan_MBps'), '.0f')} MB/s)",
+                        baseline(b), "<= 1.5x", at_most(r, 1.5)))
     if "BM_PeakMemory" in bench:
         b = "BM_PeakMemory"
         small = c(b, "peak_200MB_MiB")
@@ -165,7 +165,7 @@ def rows(bench):
         v = c(b, "update_ms")
         g = c(b, "rss_growth_KiB")
         out.append(("One update of the record (/R) of 100,000 callers, flushed and renamed",
-                    f"{fmt(v, '.1f')} ms = {fmt(c(b, 'update_vs_copy'), '.2f')}x"
+                    f"{ms_times(v, c(b, 'update_vs_copy'), '.1f')}"
                     f" (median of 31, max {fmt(c(b, 'update_max_ms'), '.1f')} ms;"
                     f" look-up {fmt(c(b, 'lookup_ms'), '.1f')} ms; {fmt(c(b, 'record_MB'), '.1f')} MB;"
                     f" memory growth {fmt(g, '.0f')} KiB over the turns)",
@@ -198,6 +198,14 @@ def load(paths):
     return bench, errors
 
 
+def print_table(header, lines):
+    """A Markdown table of `header`'s columns and `lines`, each a list of cells."""
+    print("| " + " | ".join(header) + " |")
+    print("|" + "---|" * len(header))
+    for cells in lines:
+        print("| " + " | ".join(cells) + " |")
+
+
 def main():
     """table.py RESULTS.json... [--before BEFORE.json...]
 
@@ -215,18 +223,13 @@ def main():
         before, before_errors = load(before_paths)
         errors += [f"before: {e}" for e in before_errors]
         earlier = {row[0]: row for row in rows(before)}
-        print("| Measure | Before | Baseline then | After | Baseline now | Goal | Met |")
-        print("|---|---|---|---|---|---|---|")
-        for measure, figure, baseline, goal, met in rows(bench):
-            if measure not in earlier:
-                continue
-            _, old, old_baseline, _, _ = earlier[measure]
-            print(f"| {measure} | {old} | {old_baseline} | {figure} | {baseline} | {goal} | {mark(met)} |")
+        print_table(("Measure", "Before", "Baseline then", "After", "Baseline now", "Goal", "Met"),
+                    [(measure, earlier[measure][1], earlier[measure][2], figure, baseline, goal, mark(met))
+                     for measure, figure, baseline, goal, met in rows(bench) if measure in earlier])
     else:
-        print("| Measure | Figure | Baseline, same run | Goal | Met |")
-        print("|---|---|---|---|---|")
-        for measure, figure, baseline, goal, met in rows(bench):
-            print(f"| {measure} | {figure} | {baseline} | {goal} | {mark(met)} |")
+        print_table(("Measure", "Figure", "Baseline, same run", "Goal", "Met"),
+                    [(measure, figure, baseline, goal, mark(met))
+                     for measure, figure, baseline, goal, met in rows(bench)])
     for e in errors:
         print("error:", e)
 
