@@ -19,6 +19,7 @@
 
 #include "door/date_time.h"
 #include "lister/run_lister.h"
+#include "tests/lister/whole_run.h"
 #include "tests/sim/sim_machine.h"
 #include "tests/support/run_door.h"
 #include "tools/boardkit/file_list.h"
@@ -130,19 +131,12 @@ class FaultBoard {
     EXPECT_TRUE(log.starts_with(earlierLog_)) << "the earlier lines were disturbed";
     std::vector<std::string> lines;
     if (!log.starts_with(earlierLog_)) return lines;
-    const std::string added = log.substr(earlierLog_.size());
-    EXPECT_TRUE(added.empty() || added.ends_with("\r\n")) << "torn last line: " << added;
     static const std::regex kStamped(R"([-+! ] \d\d [A-Z][a-z][a-z] [ \d]\d:\d\d:\d\d .*)");
-    std::size_t at = 0;
-    while (at < added.size()) {
-      std::size_t end = added.find("\r\n", at);
-      if (end == std::string::npos) end = added.size();
-      const std::string line = added.substr(at, end - at);
+    for (const std::string& line : test::CrLfLines(log.substr(earlierLog_.size()))) {
       EXPECT_LE(line.size(), 80u) << line;
       EXPECT_TRUE(std::regex_match(line, kStamped)) << "torn line: " << line;
       EXPECT_EQ(line.find_first_of("\r\n\x1A"), std::string::npos) << line;
-      lines.push_back(line.size() >= 18 ? line.substr(0, 2) + line.substr(18) : line);
-      at = end + 2;
+      lines.push_back(test::WithoutStamp(line));
     }
     return lines;
   }

@@ -14,6 +14,7 @@
 #include "door/door.h"
 #include "lister/run_lister.h"
 #include "tests/sim/sim_machine.h"
+#include "tests/support/file_text.h"
 #include "tests/support/run_door.h"
 #include "tools/boardkit/file_list.h"
 #include "tools/boardkit/prm_builder.h"
@@ -117,6 +118,13 @@ inline std::string MorePrompt(int files) {
   return "Total files displayed : " + count + "  More [Y/n] : ";
 }
 
+// A log line's tag and text, its time stamp taken out: the tag, a space,
+// 'DD Mon hh:mm:ss' and a space come first, so the text starts at 18
+// ('+ TEMBREL John Doe: start.').
+inline std::string WithoutStamp(const std::string& line) {
+  return line.size() >= 18 ? line.substr(0, 2) + line.substr(18) : line;
+}
+
 // A board with a caller on port 0 (carrier up), ready for one run.
 class WholeRun {
  public:
@@ -154,20 +162,13 @@ class WholeRun {
     return Start({std::string(kListName), std::string(kLogName), std::string(kSystemPath)});
   }
 
-  // The log's lines with their time stamps taken out: the tag, a space and
-  // the text ('+ TEMBREL John Doe: start.').
+  // The log's lines as they stand in the file, stamps and all; a last one
+  // without its CR LF fails the test.
+  std::vector<std::string> LogLines() { return CrLfLines(m.files.Text(kLogName)); }
+  // The log's lines with their time stamps taken out (WithoutStamp).
   std::vector<std::string> Log() {
-    std::vector<std::string> lines;
-    const std::string text = m.files.Text(kLogName);
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t end = text.find("\r\n", start);
-      if (end == std::string::npos) end = text.size();
-      const std::string line = text.substr(start, end - start);
-      // Tag, space, 'DD Mon hh:mm:ss', space: the text starts at 18.
-      lines.push_back(line.size() >= 18 ? line.substr(0, 2) + line.substr(18) : line);
-      start = end + 2;
-    }
+    std::vector<std::string> lines = LogLines();
+    for (std::string& line : lines) line = WithoutStamp(line);
     return lines;
   }
 

@@ -18,15 +18,15 @@ inline std::string ReadFileBytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The lines of `text` without their CR LF; a last piece without one fails
-// the test and is left out.
+// The lines of `text` without their CR LF; a last piece without one (a
+// torn line) fails the test and is left out.
 inline std::vector<std::string> CrLfLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find("\r\n", start);
     if (end == std::string::npos) {
-      ADD_FAILURE() << "a line without its CR LF";
+      ADD_FAILURE() << "a line without its CR LF (torn): '" << text.substr(start) << "'";
       break;
     }
     lines.push_back(text.substr(start, end - start));
