@@ -1,10 +1,9 @@
 // One full run of the door on the simulated machine, made to be faulted:
-// a board in the first command-line form (the parameter file names the
-// user-file directory), a list of three blocks with enough new entries to
-// page three times, an activity log that already holds an earlier caller's
-// lines, and a caller who answers every prompt. The checks every faulted
-// run must pass live here too: the log holds only whole lines, the board's
-// files are as they were, and the run ended within a bound of virtual time.
+// the whole-run board (tests/lister/whole_run.h) in the first command-line form (the parameter file
+// names the user-file directory), a list of three blocks with enough new entries to page three
+// times, an activity log that already holds an earlier caller's lines, and a caller who answers
+// every prompt. The checks every faulted run must pass live here too: the log holds only whole
+// lines, the board's files are as they were, and the run ended within a bound of virtual time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,10 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "door/date_time.h"
-#include "lister/run_lister.h"
 #include "tests/lister/whole_run.h"
 #include "tests/sim/sim_machine.h"
+#include "tests/support/file_text.h"
 #include "tests/support/run_door.h"
 #include "tools/boardkit/file_list.h"
 #include "tools/boardkit/prm_builder.h"
@@ -30,13 +28,13 @@ namespace tembrel::hardening {
 
 using namespace std::chrono_literals;
 
+using test::kDatePrompt;
+using test::kListName;
+using test::kLogName;
 inline constexpr std::string_view kPrmName = "BBS.PRM";
-inline constexpr std::string_view kListName = "FILES.LST";
-inline constexpr std::string_view kLogName = "OPUS.LOG";
-inline constexpr std::string_view kUserName = "C:\\OPUS\\LastUs00.DAT";
+inline constexpr std::string_view kUserName = test::kUserFile;
 // The Maximus 1.02 mode's record of the caller, in the board's directory.
 inline constexpr std::string_view kLastUserName = "LastUser.BBS";
-inline constexpr std::string_view kDatePrompt = "Enter Date to change [dd-mm-yy] or <CR> : ";
 inline constexpr std::string_view kMorePrompt = "More [Y/n] : ";
 inline constexpr std::string_view kEnterPrompt = "Press Enter";
 // The clean run's "More" prompts: 3 blocks of 3 title lines and 20 new
@@ -72,21 +70,16 @@ inline std::string BoardList() {
   return list.Text();
 }
 
-class FaultBoard {
+class FaultBoard : public test::WholeRun {
  public:
   FaultBoard() {
-    dovian::Calendar calendar;
-    Put(kPrmName,
-        boardkit::PrmFileBytes({.texts = {{boardkit::kPrmSystemPathEntry, "C:\\OPUS\\"}}}));
+    Put(kPrmName, boardkit::PrmFileBytes({.texts = {{boardkit::kPrmSystemPathEntry,
+                                                     std::string(test::kSystemPath)}}}));
     Put(kUserName,
-        boardkit::OpusUserRecord(
-            {.name = "John Doe", .lastCall = calendar.DateTimeToSeconds({1991, 4, 1, 9, 3, 7})}));
+        boardkit::OpusUserRecord({.name = "John Doe", .lastCall = test::Seconds(test::kLastCall)}));
     Put(kListName, boardkit::ToBytes(BoardList()));
     Put(kLogName, boardkit::ToBytes(kEarlierLog));
-    Line().SetCarrier(true);
   }
-
-  sim::SimPort& Line() { return m.fossil.Port(0); }
 
   // A Maximus 1.02 board: the caller's record is 'LastUser.BBS' in the
   // current directory, and the door is started with /M.
@@ -120,7 +113,7 @@ class FaultBoard {
   sim::RunResult Run() {
     std::vector<std::string> arguments{std::string(kListName), std::string(kLogName)};
     if (maximus_) arguments.emplace_back("/M");
-    return sim::RunDoor(m, [&](dovian::Door& door) { RunLister(door, arguments); });
+    return Start(arguments);
   }
 
   // The lines the run added to the log, each with its time stamp taken
@@ -157,8 +150,6 @@ class FaultBoard {
   void ExpectWithinBound() {
     EXPECT_LE(m.clock.Elapsed(), std::chrono::duration_cast<sim::Nanos>(kRunBound));
   }
-
-  sim::SimMachine m;
 
  private:
   void Put(std::string_view name, const boardkit::Bytes& bytes) {

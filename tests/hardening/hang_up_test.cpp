@@ -34,7 +34,8 @@ std::vector<std::size_t> HangUpPoints() {
         chosen[k] = true;
       }
     };
-    for (const std::string_view prompt : {kDatePrompt, kMorePrompt, kEnterPrompt}) {
+    for (const std::string_view prompt :
+         {std::string_view(kDatePrompt), kMorePrompt, kEnterPrompt}) {
       for (std::size_t at = line.find(prompt); at != std::string::npos;
            at = line.find(prompt, at + 1)) {
         around(at + prompt.size(), 12, 12);
