@@ -136,7 +136,7 @@ class WholeRun {
   sim::SimPort& Line() { return m.fossil.Port(0); }
 
   // The caller's Opus 1.10 record, by default John Doe without ANSI.
-  void PutOpusUser(boardkit::OpusUser user, std::string_view name = kUserFile) {
+  void PutOpusUser(const boardkit::OpusUser& user, std::string_view name = kUserFile) {
     m.files.PutFile(name, boardkit::OpusUserRecord(user));
   }
   void PutCaller(std::uint16_t flags = 0) {
