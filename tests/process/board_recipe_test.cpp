@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/process/door_process.h"
@@ -62,16 +67,47 @@ struct RecipeCase {
   const char* name;
   PackageMaker package;
   const char* directory;  // examples/boards/<directory>
-  // The day the first call starts from (-1: 7 July 1990), and what it lists.
+  // The day the first call starts from (-1: fixedDay), and what it lists.
   int firstFromDaysAgo;
   std::vector<std::string> firstListed;
   // The caller's UTF-8 terminal shows the list's boxes and accented
   // letters: someone converts them, the board or the door.
   bool charactersShown = true;
+  // The fixed date of the package's drop file, as the door announces it.
+  const char* fixedDay = " 7 Jul 90";
 };
 
 void PrintTo(const RecipeCase& c, std::ostream* out) {
   *out << c.name;
+}
+
+// The package with its door entry for callers on UTF-8 terminals: the
+// same command with /U at its end, as the recipes that hand the door's
+// bytes on unconverted set up a second entry. The caller's pane is UTF-8.
+template <PackageMaker maker>
+BoardPackage ForUtf8Callers(const std::filesystem::path& wrapper) {
+  BoardPackage package = maker(wrapper);
+  package.command.push_back("/U");
+  return package;
+}
+
+// WWIV may already have made the caller's last-on date today by the time
+// the door runs, and the sources read do not say which port door.sys
+// names on line 1: the recipe must not care whether it is COM0:, the
+// board's own keyboard.
+BoardPackage Wwiv5OnTheBoardsKeyboardLoggedOnToday(const std::filesystem::path& wrapper) {
+  BoardPackage package = Wwiv5Package(wrapper);
+  package.dropFiles = [written = package.dropFiles](const StandInCaller& caller,
+                                                    const CallFacts& facts) {
+    StandInCaller loggedOn = caller;
+    loggedOn.lastCall = facts.today;
+    std::vector<DropFile> files = written(loggedOn, facts);
+    for (DropFile& file : files) {
+      if (file.name == "door.sys") file.text.replace(0, file.text.find('\r'), "COM0:");
+    }
+    return files;
+  };
+  return package;
 }
 
 const RecipeCase kRecipes[] = {
@@ -100,6 +136,23 @@ const RecipeCase kRecipes[] = {
      10,
      {"WEEK.ZIP", "YESTERDY.ZIP"},
      false},
+    {"WWIV 5 on its pty: lines 17 and 43 the last-on date",
+     ForUtf8Callers<Wwiv5Package>,
+     "wwiv",
+     20,
+     {"FORTNITE.ZIP", "WEEK.ZIP", "YESTERDY.ZIP"}},
+    {"WWIV 5 with COM0: on line 1 and the last-on date already today",
+     ForUtf8Callers<Wwiv5OnTheBoardsKeyboardLoggedOnToday>,
+     "wwiv",
+     0,
+     {}},
+    {"MaximusNG with xtern_door32: line 17 always 01/01/90, the socket in door32.sys",
+     ForUtf8Callers<MaximusNgPackage>,
+     "maximusng",
+     -1,
+     {"OLD.ZIP", "MONTH.ZIP", "FORTNITE.ZIP", "WEEK.ZIP", "YESTERDY.ZIP"},
+     true,
+     " 1 Jan 90"},
 };
 
 class BoardRecipeTest : public testing::TestWithParam<RecipeCase> {
@@ -169,7 +222,7 @@ TEST_P(BoardRecipeTest, TheCallerSeesTheNewFilesAndTheSecondCallOnlyWhatCameSinc
 
   const std::string first = Call("first");
   const std::string from =
-      c.firstFromDaysAgo < 0 ? std::string(" 7 Jul 90") : Shown(c.firstFromDaysAgo);
+      c.firstFromDaysAgo < 0 ? std::string(c.fixedDay) : Shown(c.firstFromDaysAgo);
   EXPECT_TRUE(Lists(first, from, c.firstListed));
   const std::string found = std::to_string(c.firstListed.size()) + " files found.";
   EXPECT_EQ(Log(),
@@ -215,6 +268,8 @@ const HangUpCase kHangUps[] = {
      {SIGHUP}},
     {"ENiGMA closes the pty", EnigmaPackage, "enigma", {}},
     {"Mystic the socket the door reads ends", MysticPackage, "mystic", {}},
+    {"WWIV 5 closes the pty", ForUtf8Callers<Wwiv5Package>, "wwiv", {}},
+    {"MaximusNG the socket the door reads ends", ForUtf8Callers<MaximusNgPackage>, "maximusng", {}},
 };
 
 class BoardRecipeHangUpTest : public testing::TestWithParam<HangUpCase> {};
@@ -274,6 +329,101 @@ TEST(BoardStandInTest, ADoorThatStaysOnGetsThePackagesSignalsInTheirOrder) {
   EXPECT_EQ(sent[2].signal, SIGKILL);
   EXPECT_GE(sent[1].after - sent[0].after, std::chrono::milliseconds(300));
   EXPECT_GE(sent[2].after - sent[1].after, std::chrono::milliseconds(300));
+}
+
+// WWIV runs the door on its own pty, which is the door's console: what the
+// console does there, the caller gets.
+class WwivRecipeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const auto missing = BoardStandIn::Missing()) GTEST_SKIP() << *missing;
+    ASSERT_TRUE(boardkit::WriteBoardFile(board_.list, AreaList(kUploads).Build()));
+  }
+
+  // One call through the entry `package` on a board whose environment is
+  // `environment`; what the board sent the caller, and the caller's screen.
+  struct Seen {
+    std::string sent;
+    std::string screen;
+  };
+  Seen Call(BoardPackage package, const Environment& environment) {
+    BoardStandIn call(std::move(package), board_.Node(1), work_.path() / "call");
+    EXPECT_TRUE(call.Dial());
+    EXPECT_TRUE(call.StartDoor(Caller(), environment));
+    const Answered answered =
+        AnswerPrompts(call.pane(), [&](const std::string&) { return !call.DoorRunning(); });
+    EXPECT_TRUE(answered.ended) << answered.screen;
+    EXPECT_TRUE(ExitedWith(call.WaitForDoor(), 0)) << answered.screen;
+    return {call.SentToCaller(), answered.screen};
+  }
+
+  TempDir work_;
+  StandInBoard board_{work_.path() / "bbs"};
+};
+
+// A board of today runs under a UTF-8 locale; the entry without /U is for
+// callers whose terminals show code page 437, and the console must not
+// convert for them behind the sysop's back.
+TEST_F(WwivRecipeTest, TheEntryForCodePage437TerminalsSendsCodePage437UnderAUtf8Locale) {
+  Environment environment = board_.environment();
+  for (auto& [name, value] : environment) {
+    if (name == "LANG") value = "C.UTF-8";
+  }
+
+  const Seen seen = Call(Wwiv5Package(RecipeWrapper("wwiv")), environment);
+
+  EXPECT_NE(seen.sent.find("\xBA UPLOADS"), std::string::npos) << Printable(seen.sent);
+  EXPECT_NE(seen.sent.find("Caf\x82 uploads"), std::string::npos) << Printable(seen.sent);
+  EXPECT_EQ(seen.sent.find("\xE2\x95\x91"), std::string::npos) << Printable(seen.sent);
+}
+
+// The stand-in gives the door's standard error the pty as well, as a
+// board that spawns its door on a pty may: a line for the sysop must land
+// in the file beside the log, not in the middle of the caller's listing.
+TEST_F(WwivRecipeTest, TheDoorsLinesForTheSysopStayOffTheCallersScreen) {
+  ASSERT_TRUE(std::ofstream(board_.record, std::ios::binary) << "a line the door cannot read\r\n");
+
+  const Seen seen = Call(ForUtf8Callers<Wwiv5Package>(RecipeWrapper("wwiv")), board_.environment());
+
+  EXPECT_EQ(seen.sent.find("cannot be read"), std::string::npos) << Printable(seen.sent);
+  const std::string errors = ReadFileBytes(board_.directory / "tembrel.err");
+  EXPECT_NE(errors.find("FILES.REC: line 1 cannot be read"), std::string::npos) << errors;
+  EXPECT_NE(ReadFileBytes(board_.record).find(RecordDateDaysAgo(0) + " John Doe"),
+            std::string::npos);
+}
+
+// The guide shows each recipe's door set-up and its wrapper's door line;
+// a wrapper or set-up changed without the guide would send sysops astray.
+TEST(BoardRecipeGuideTest, TheGuideShowsEachRecipesDoorCommandAndItsWrappersDoorLine) {
+  auto trimmed = [](std::string line) {
+    line.erase(0, line.find_first_not_of(' '));
+    return line;
+  };
+  std::vector<std::string> guide;
+  std::istringstream guideText(ReadFileBytes(kSourceDir / "docs" / "sysop-guide.md"));
+  for (std::string line; std::getline(guideText, line);) guide.push_back(trimmed(line));
+  auto shown = [&](const std::string& line) {
+    return std::ranges::find(guide, line) != guide.end();
+  };
+  for (const char* package : {"enigma", "maximusng", "mystic", "wwiv", "synchronet"}) {
+    SCOPED_TRACE(package);
+    const std::filesystem::path directory = kSourceDir / "examples" / "boards" / package;
+    std::optional<std::string> doorLine;
+    std::istringstream wrapper(ReadFileBytes(directory / "tembrel-door.sh"));
+    for (std::string line; std::getline(wrapper, line);) {
+      if (line.find("exec tembrel ") != std::string::npos) doorLine = trimmed(line);
+    }
+    ASSERT_TRUE(doorLine) << "no exec tembrel line in the wrapper";
+    EXPECT_TRUE(shown(*doorLine)) << *doorLine;
+
+    std::optional<std::string> command;
+    std::istringstream setUp(ReadFileBytes(directory / "door-config.txt"));
+    for (std::string line; !command && std::getline(setUp, line);) {
+      if (line.find("tembrel-door.sh") != std::string::npos) command = trimmed(line);
+    }
+    ASSERT_TRUE(command) << "door-config.txt names no tembrel-door.sh";
+    EXPECT_TRUE(shown(*command)) << *command;
+  }
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ BoardPackage SynchronetPackage(const std::filesystem::path& wrapper);
 // The same door with the I/O method "socket": a duplicate of the caller's
 // socket, named in DOOR32.SYS.
 BoardPackage SynchronetSocketPackage(const std::filesystem::path& wrapper);
-// WWIV 5 and MaximusNG: declared here next to the others.
+// WWIV 5 on Unix, a door with its STDIO flag: on a pty the board relays.
+BoardPackage Wwiv5Package(const std::filesystem::path& wrapper);
+// MaximusNG, a door of the type xtern_door32: the socket named in
+// door32.sys.
+BoardPackage MaximusNgPackage(const std::filesystem::path& wrapper);
 
 }  // namespace tembrel::process_test
