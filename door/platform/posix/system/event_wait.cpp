@@ -1,11 +1,12 @@
 #include "door/platform/posix/system/event_wait.h"
-#include "door/platform/posix/system/sys_calls.h"
 
 #include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <utility>
+
+#include "door/platform/posix/system/sys_calls.h"
 
 namespace dovian::platform::posix {
 namespace {

@@ -1,11 +1,12 @@
 #include "door/platform/posix/system/input_watch.h"
-#include "door/platform/posix/system/sys_calls.h"
 
 #include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+
+#include "door/platform/posix/system/sys_calls.h"
 
 namespace dovian::platform::posix {
 namespace {

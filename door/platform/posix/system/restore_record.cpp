@@ -1,9 +1,10 @@
 #include "door/platform/posix/system/restore_record.h"
-#include "door/platform/posix/system/sys_calls.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+
+#include "door/platform/posix/system/sys_calls.h"
 
 namespace dovian::platform::posix {
 namespace {
