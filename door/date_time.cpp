@@ -198,7 +198,7 @@ DateTime Calendar::SecondsToDateTime(EpochSeconds seconds) {
 // a value that ends exactly on the start of a year or month gives its first
 // second. Unsigned, so the walk reaches 2106 without overflow.
 DateTime Calendar::Walk(std::uint32_t s) {
-  const auto MonthSeconds = [this](std::uint32_t month) {
+  const auto monthSeconds = [this](std::uint32_t month) {
     return monthDays_[month - 1] * std::uint32_t{kSecondsPerDay};
   };
   std::uint32_t year = 1970;
@@ -211,8 +211,8 @@ DateTime Calendar::Walk(std::uint32_t s) {
   // The rest is less than the year's length, so the walk ends by December;
   // the bound only makes that visible.
   std::uint32_t month = 1;
-  while (month < 12 && s >= MonthSeconds(month)) {
-    s -= MonthSeconds(month);
+  while (month < 12 && s >= monthSeconds(month)) {
+    s -= monthSeconds(month);
     ++month;
   }
 
