@@ -2,16 +2,13 @@
 
 #include <span>
 
+#include "door/platform/ascii.h"
 #include "door/whole_number.h"
 
 namespace dovian {
 namespace {
 
 constexpr char kCtrlZ = '\x1A';
-
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 }  // namespace
 
@@ -38,11 +35,8 @@ std::uint16_t DropFileRate(std::string_view text) {
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (UpperAscii(text[i]) != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() &&
+         platform::EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 void ReadDropFile(platform::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,

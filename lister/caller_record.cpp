@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "door/platform/ascii.h"
 #include "door/platform/files.h"
 #include "lister/output.h"
 #include "lister/record_text.h"
@@ -27,14 +28,6 @@ using dovian::platform::kNoError;
 constexpr std::chrono::milliseconds kLockWait{10000};
 // Before this year a board needs no /Y: its two-digit years all read.
 constexpr std::uint16_t kLastYearOfTheBoardsRule = 1999;
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 // Pieces of the record in which it is read and written: large enough that
 // a record of 100,000 callers takes some fifty system calls each way, small
@@ -132,7 +125,7 @@ std::string RecordFileName(std::string_view listName, std::string_view extension
   const std::size_t dot = listName.rfind('.');
   std::string name(listName);
   if (dot != std::string_view::npos && dot >= base) {
-    const std::string own = Upper(listName.substr(dot + 1));
+    const std::string own = dovian::platform::UpperAscii(listName.substr(dot + 1));
     if (own != "REC" && own != "LCK" && own != "RE~") name.resize(dot);
   }
   return name + "." + std::string(extension);

@@ -3,10 +3,13 @@
 #include <array>
 #include <cstdint>
 
+#include "door/platform/ascii.h"
 #include "door/whole_number.h"
 
 namespace tembrel {
 namespace {
+
+using dovian::platform::UpperAscii;
 
 // The text of the usage screen; an empty entry is an empty line.
 constexpr std::array<std::string_view, 23> kUsageLines = {
@@ -40,15 +43,6 @@ constexpr std::array<std::string_view, 23> kUsageLines = {
 
 // The arguments with which a sysop asks for the usage text.
 constexpr std::array<std::string_view, 3> kHelpArguments = {"--help", "-h", "/?"};
-
-// Upper case of the ASCII letters a to z only; code page 437 letters stay.
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 // The argument read as a whole number, taken as 16-bit unsigned; false when
 // it does not read.

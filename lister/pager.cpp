@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "door/platform/ascii.h"
 #include "lister/output.h"
 
 namespace tembrel {
@@ -41,9 +42,8 @@ void CountLine(dovian::Door& door, ListerState& state, bool isFile) {
   Write(door, "More [Y/n] : ");
 
   for (;;) {
-    std::uint8_t key = door.remote.ReadKeyAny();
+    const std::uint8_t key = dovian::platform::UpperAscii(door.remote.ReadKeyAny());
     if (door.errors.TakeIoError() != 0) door.runtime.Halt(door.settings.line.carrierExitCode);
-    if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
     if (key == 'Y' || key == kCr) {
       // The next line of the listing overwrites the blanked prompt.
       Write(door, "\r" + RepeatChar(' ', kBlankWidth) + "\r");

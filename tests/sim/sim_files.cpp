@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "door/platform/ascii.h"
 #include "tests/sim/sim_process.h"
 
 namespace sim {
@@ -16,12 +17,6 @@ using dovian::platform::kPathNotFound;
 
 namespace {
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 std::string RootOf(char drive) {
   return std::string(1, drive) + ":\\";
 }
@@ -164,8 +159,8 @@ SimFileSystem::~SimFileSystem() = default;
 std::string SimFileSystem::Canonical(std::string_view name) const {
   char drive = drive_;
   std::string_view rest = name;
-  if (rest.size() >= 2 && IsLetter(rest[0]) && rest[1] == ':') {
-    drive = Upper(rest[0]);
+  if (rest.size() >= 2 && dovian::platform::IsAsciiLetter(rest[0]) && rest[1] == ':') {
+    drive = dovian::platform::UpperAscii(rest[0]);
     rest.remove_prefix(2);
   }
   const bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
@@ -184,7 +179,7 @@ std::string SimFileSystem::Canonical(std::string_view name) const {
       if (c == '\\' || c == '/') {
         flush();
       } else {
-        part.push_back(Upper(c));
+        part.push_back(dovian::platform::UpperAscii(c));
       }
     }
     flush();

@@ -6,12 +6,17 @@
 #include <optional>
 #include <set>
 
+#include "door/platform/ascii.h"
 #include "lister/file_list_layout.h"
 #include "tools/listkit/cp437_text.h"
 #include "tools/listkit/file_list.h"
 
 namespace make_board {
 namespace {
+
+using dovian::platform::IsBlank;
+using dovian::platform::LowerAscii;
+using dovian::platform::TrimBlanks;
 
 // Widths the door and the list leave for the texts; a longer text would be
 // cut or, for a name, lose the NUL the door looks for.
@@ -33,22 +38,6 @@ struct Statement {
   std::string value{};
 };
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Splits `text` at '|' into at most `count` trimmed fields; the last field
 // takes the rest, '|' included.
 std::vector<std::string_view> Fields(std::string_view text, std::size_t count) {
@@ -56,10 +45,10 @@ std::vector<std::string_view> Fields(std::string_view text, std::size_t count) {
   while (fields.size() + 1 < count) {
     const std::size_t bar = text.find('|');
     if (bar == std::string_view::npos) break;
-    fields.push_back(Trim(text.substr(0, bar)));
+    fields.push_back(TrimBlanks(text.substr(0, bar)));
     text.remove_prefix(bar + 1);
   }
-  fields.push_back(Trim(text));
+  fields.push_back(TrimBlanks(text));
   return fields;
 }
 
@@ -129,14 +118,14 @@ std::vector<Statement> ReadStatements(std::string_view text,
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
-    if (Trim(line).empty() || line.front() == '#' || line.front() == ';') continue;
+    if (TrimBlanks(line).empty() || line.front() == '#' || line.front() == ';') continue;
     if (IsBlank(line.front())) {
       if (!canContinue) {
         errors.push_back({number, "an indented line, but no value above it to go on with"});
       } else {
         Statement& last = statements.back();
         if (!last.value.empty()) last.value += ' ';
-        last.value += Trim(line);
+        last.value += TrimBlanks(line);
       }
       continue;
     }
@@ -147,7 +136,7 @@ std::vector<Statement> ReadStatements(std::string_view text,
         section = "?";  // its keys are passed over, not reported one by one
         continue;
       }
-      section = Lower(Trim(line.substr(1, line.size() - 2)));
+      section = LowerAscii(TrimBlanks(line.substr(1, line.size() - 2)));
       if (section != "caller" && section != "board" && section != "files") {
         errors.push_back({number, "unknown section [" + section + "]"});
       }
@@ -158,8 +147,8 @@ std::vector<Statement> ReadStatements(std::string_view text,
       continue;
     }
     const std::size_t equals = line.find('=');
-    Statement statement{number, section, Lower(Trim(line.substr(0, equals))), {}};
-    if (equals != std::string_view::npos) statement.value = Trim(line.substr(equals + 1));
+    Statement statement{number, section, LowerAscii(TrimBlanks(line.substr(0, equals))), {}};
+    if (equals != std::string_view::npos) statement.value = TrimBlanks(line.substr(equals + 1));
     statements.push_back(std::move(statement));
     canContinue = true;
   }
@@ -206,7 +195,7 @@ class Reader {
       if (value.size() > kNameMax) return Fault("name: at most 35 characters");
       caller.name = value;
     } else if (key == "ansi") {
-      const std::string word = Lower(value);
+      const std::string word = LowerAscii(value);
       if (word != "yes" && word != "no") return Fault("ansi: yes or no");
       caller.ansi = word == "yes";
     } else if (key == "last-call") {
@@ -251,7 +240,7 @@ class Reader {
       }
       (key == "prm-file" ? board.prmFile : board.listFile) = value;
     } else if (key == "user-file-ending") {
-      std::string word = Lower(value);
+      std::string word = LowerAscii(value);
       if (!word.empty() && word.front() == '.') word.erase(0, 1);
       if (word != "dat" && word != "tmp") return Fault("user-file-ending: DAT or TMP");
       board.tmpUserFile = word == "tmp";
@@ -297,7 +286,7 @@ class Reader {
     std::string_view date = fields[2];
     std::string form = "mm-dd-yy";
     if (const std::size_t space = date.find(' '); space != std::string_view::npos) {
-      form = Lower(Trim(date.substr(space + 1)));
+      form = LowerAscii(TrimBlanks(date.substr(space + 1)));
       date = date.substr(0, space);
     }
     const auto dt = ReadDate(date, false, 1900, 2099);

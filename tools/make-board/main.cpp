@@ -16,6 +16,7 @@
 #include <string>
 #include <system_error>
 
+#include "door/platform/ascii.h"
 #include "tools/boardkit/board_files.h"
 #include "tools/make-board/board_description.h"
 #include "tools/make-board/board_output.h"
@@ -26,13 +27,6 @@ constexpr const char* kUsage =
     "usage: make-board DESCRIPTION DIRECTORY\n"
     "  Writes the board's file list, parameter file, LastUsNN.DAT and LastUser.BBS\n"
     "  from the text description into DIRECTORY.\n";
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 int Run(const std::filesystem::path& descriptionPath, const std::filesystem::path& directory) {
   std::ifstream in(descriptionPath, std::ios::binary);
@@ -52,7 +46,7 @@ int Run(const std::filesystem::path& descriptionPath, const std::filesystem::pat
   // differ only in case would be one file to it.
   std::set<std::string> names;
   for (const make_board::BoardFile& file : files) {
-    if (!names.insert(Lower(file.name)).second) {
+    if (!names.insert(dovian::platform::LowerAscii(file.name)).second) {
       std::cerr << "make-board: two of the board's files would be named " << file.name << "\n";
       return 1;
     }

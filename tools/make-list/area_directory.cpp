@@ -9,23 +9,16 @@
 #include <cstring>
 #include <ctime>
 
+#include "door/platform/ascii.h"
 #include "tools/make-list/text_file.h"
 
 namespace make_list {
 namespace {
 
+using dovian::platform::EqualIgnoringAsciiCase;
+
 constexpr std::string_view kFilesBbs = "FILES.BBS";
 constexpr std::string_view kDescriptIon = "DESCRIPT.ION";
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != b[i]) return false;
-  }
-  return true;
-}
 
 std::string Why(int error) {
   return std::strerror(error);
@@ -58,11 +51,11 @@ bool ListDirectory(DIR* stream, Listing& listing, int& error) {
     if (name.empty() || name.front() == '.') continue;
     // Of two description files differing in case, the first in byte order
     // is read, so that the choice is the same on every run.
-    if (SameIgnoringCase(name, kFilesBbs)) {
+    if (EqualIgnoringAsciiCase(name, kFilesBbs)) {
       if (listing.filesBbs.empty() || name < listing.filesBbs) listing.filesBbs = name;
       continue;
     }
-    if (SameIgnoringCase(name, kDescriptIon)) {
+    if (EqualIgnoringAsciiCase(name, kDescriptIon)) {
       if (listing.descriptIon.empty() || name < listing.descriptIon) listing.descriptIon = name;
       continue;
     }

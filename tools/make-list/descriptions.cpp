@@ -1,30 +1,22 @@
 #include "tools/make-list/descriptions.h"
 
+#include "door/platform/ascii.h"
 #include "tools/make-list/list_text.h"
 
 namespace make_list {
 namespace {
 
+using dovian::platform::IsBlank;
+using dovian::platform::UpperAscii;
+
 constexpr char kCtrlZ = '\x1A';
 constexpr char kCtrlD = '\x04';
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && (IsBlank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
   return text;
-}
-
-std::string Folded(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 // Splits a line into its name (quoted or up to the first blank) and the
@@ -86,14 +78,14 @@ std::string* Descriptions::Add(std::string_view name, std::string description) {
   const auto [at, added] = exact_.try_emplace(std::string(name));
   if (!added) return nullptr;
   at->second = std::move(description);
-  folded_.try_emplace(Folded(name), name);
+  folded_.try_emplace(UpperAscii(name), name);
   return &at->second;
 }
 
 std::string_view Descriptions::Find(std::string_view name) const {
   const std::string key(name);
   if (const auto at = exact_.find(key); at != exact_.end()) return at->second;
-  const auto folded = folded_.find(Folded(name));
+  const auto folded = folded_.find(UpperAscii(name));
   if (folded == folded_.end()) return {};
   return exact_.at(folded->second);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/platform/ascii.h"
+
 namespace dovian::platform::posix {
 namespace {
 
@@ -90,10 +92,7 @@ class PosixConsole final : public Console {
 };
 
 bool NamesUtf8(std::string_view locale) {
-  std::string lower(locale);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = LowerAscii(locale);
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
