@@ -195,6 +195,10 @@ class LineThroughFaults : public ::testing::TestWithParam<std::tuple<KindCase, F
 TEST_P(LineThroughFaults, EveryByteTheDoorSendsReachesTheCallerInOrder) {
   LineEnds ends(kind().kind);
   ASSERT_TRUE(ends.made());
+  // From the opening on, so that a telnet line's offers, sent there, meet
+  // the faults too.
+  FaultPlan plan;
+  plan.Always(kind().sends, steps());
   std::string problem;
   ASSERT_TRUE(ends.line().Open(problem)) << problem;
   std::vector<std::uint8_t> expected;
@@ -202,8 +206,6 @@ TEST_P(LineThroughFaults, EveryByteTheDoorSendsReachesTheCallerInOrder) {
   const std::vector<std::uint8_t> payload = Payload();
   expected.insert(expected.end(), payload.begin(), payload.end());
 
-  FaultPlan plan;
-  plan.Always(kind().sends, steps());
   std::size_t next = 0;
   for (int step = 0; step < kStepLimit; ++step) {
     while (next < payload.size() && ends.line().Status().outputRoom) {
