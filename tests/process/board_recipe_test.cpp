@@ -4,7 +4,9 @@
 // board the door's status, the log its lines, and the door's own record
 // makes the second call show only what came since the first.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include "tests/process/stand_in/board_stand_in.h"
 #include "tests/process/tmux_pane.h"
 #include "tests/support/case_name.h"
+#include "tools/boardkit/door_sys.h"
 #include "tools/boardkit/file_list.h"
 
 namespace tembrel::process_test {
@@ -423,6 +426,32 @@ TEST(BoardRecipeGuideTest, TheGuideShowsEachRecipesDoorCommandAndItsWrappersDoor
     }
     ASSERT_TRUE(command) << "door-config.txt names no tembrel-door.sh";
     EXPECT_TRUE(shown(*command)) << *command;
+  }
+}
+
+// A board set up without the placeholder starts the wrapper with no
+// directory: the door must not run on whatever drop files lie where the
+// board happens to be.
+TEST(BoardRecipeWrapperTest, AWrapperStartedWithoutItsDirectoryRunsNoDoor) {
+  for (const char* package : {"enigma", "maximusng", "mystic", "wwiv", "synchronet"}) {
+    SCOPED_TRACE(package);
+    TempDir work;
+    StandInBoard board(work.path() / "bbs");
+    ASSERT_TRUE(boardkit::WriteBoardFile(board.list, AreaList(kUploads).Build()));
+    const std::filesystem::path elsewhere = work.path() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    ASSERT_TRUE(std::ofstream(elsewhere / "DOOR.SYS", std::ios::binary)
+                << boardkit::DoorSysText({.port = "COM0:", .lastCallDate = BoardDateDaysAgo(20)}));
+    UniqueFd nothing(::open("/dev/null", O_RDWR | O_CLOEXEC));
+
+    Process wrapper(Launch{.program = RecipeWrapper(package).string(),
+                           .directory = elsewhere,
+                           .environment = board.environment(),
+                           .descriptors = {{0, nothing.get()}, {1, nothing.get()}}});
+
+    const std::optional<int> status = wrapper.Wait();
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << StatusText(status);
+    EXPECT_FALSE(std::filesystem::exists(board.log));
   }
 }
 

@@ -9,7 +9,9 @@
 list=${TEMBREL_LIST:-/srv/bbs/FILES.LST}
 log=${TEMBREL_LOG:-/srv/bbs/TEMBREL.LOG}
 
-cd "$1" || exit 1
+# A board that passes no directory must not leave the door reading some
+# other call's drop files where the board happens to be.
+cd "${1:?usage: tembrel-door.sh NODE_DIRECTORY [FLAGS]}" || exit 1
 shift
 
 # door32.sys names the caller's telnet socket (comm type 2 and its

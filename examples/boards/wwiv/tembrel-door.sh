@@ -12,7 +12,10 @@ log=${TEMBREL_LOG:-/srv/bbs/TEMBREL.LOG}
 # cannot read): beside the log unless set.
 errors=${TEMBREL_ERRORS:-$(dirname "$log")/tembrel.err}
 
-cd "$(dirname "$1")" || exit 1
+# A board that passes no door.sys must not leave the door reading some other
+# call's drop files where the board happens to be.
+doorsys=${1:?usage: tembrel-door.sh DOOR_SYS_PATH [FLAGS]}
+cd "$(dirname "$doorsys")" || exit 1
 shift
 
 # The pty is the door's console. With FOSSIL unset every port is the local
