@@ -25,8 +25,9 @@ std::string Join(const std::string& base, std::string_view component) {
   return base + "/" + std::string(component);
 }
 
-// The entry of `directory` whose name matches `component` in any case. When
-// several do (a directory holding both "files.lst" and "FILES.LST"), the
+// The entry of `directory` whose name matches `component` in any case. The
+// name as written wins, as a look at it by name would have found it; of
+// other matches (a directory holding both "files.lst" and "Files.Lst") the
 // smallest name wins, so the choice does not depend on the directory order.
 std::optional<std::string> FindIgnoringCase(const std::string& directory,
                                             std::string_view component) {
@@ -37,6 +38,7 @@ std::optional<std::string> FindIgnoringCase(const std::string& directory,
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view entryName(entry->d_name);
     if (!EqualIgnoringAsciiCase(entryName, component)) continue;
+    if (entryName == component) return std::string(entryName);
     if (!best || entryName < *best) best = std::string(entryName);
   }
   return best;
@@ -53,9 +55,12 @@ std::string MapDosName(std::string_view name) {
   return mapped;
 }
 
-ResolvedName ResolveDosName(std::string_view name) {
+ResolvedName ResolveDosName(std::string_view name, AsWritten known) {
   const std::string mapped = MapDosName(name);
-  if (mapped.empty() || Exists(mapped)) return {mapped, true};
+  // A failed open says the path is missing, but a dangling symbolic link
+  // is missing to an open and there to lstat: the walk below still finds
+  // the link itself, under its own name.
+  if (mapped.empty() || (known == AsWritten::kUnknown && Exists(mapped))) return {mapped, true};
 
   std::vector<std::string_view> components;
   std::string_view rest(mapped);
@@ -71,17 +76,23 @@ ResolvedName ResolveDosName(std::string_view name) {
     rest.remove_prefix(slash + 1);
   }
 
+  // Whether every component so far was taken as written: the whole path as
+  // written is then the one found not to exist.
+  bool asWritten = true;
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string_view component = components[i];
     const bool last = i + 1 == components.size();
     const std::string exact = Join(base, component);
     // "." and "..", empty pieces of doubled slashes and names that exist as
     // written need no search.
-    if (component.empty() || component == "." || component == ".." || Exists(exact)) {
+    const bool knownMissing = last && asWritten;
+    if (component.empty() || component == "." || component == ".." ||
+        (!knownMissing && Exists(exact))) {
       base = exact;
       continue;
     }
     if (const auto found = FindIgnoringCase(base, component)) {
+      asWritten = asWritten && *found == component;
       base = Join(base, *found);
       continue;
     }

@@ -18,9 +18,15 @@ struct ResolvedName {
   bool directoryFound = true;  // false when a directory on the way is missing
 };
 
+// What the caller already knows of the mapped name as written.
+enum class AsWritten {
+  kUnknown,
+  kMissing,  // an open of it has just failed with ENOENT or ENOTDIR
+};
+
 // Maps `name` and, when that exact path does not exist, looks each of its
 // components up without regard to ASCII case. A last component with no
 // match is kept as written, so that a new file gets the name it was given.
-ResolvedName ResolveDosName(std::string_view name);
+ResolvedName ResolveDosName(std::string_view name, AsWritten known = AsWritten::kUnknown);
 
 }  // namespace dovian::platform::posix

@@ -274,10 +274,8 @@ class PosixFileSystem final : public FileSystem {
   std::uint16_t Open(const std::string& name, int flags, Accept accept,
                      std::unique_ptr<File>& file) {
     file.reset();
-    const ResolvedName resolved = ResolveDosName(name);
-    const int fd = RetryOnEintr([&] {
-      return sys::open(resolved.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    });
+    ResolvedName resolved;
+    const int fd = OpenByName(name, flags, resolved);
     if (fd < 0) return DosErrorFromErrno(errno, FileOperation::kOpen, resolved.directoryFound);
     struct stat info {};
     if (RetryOnEintr([&] { return sys::fstat(fd, &info); }) != 0 || !Acceptable(info, accept)) {
@@ -295,6 +293,32 @@ class PosixFileSystem final : public FileSystem {
     const bool locked = (flags & O_ACCMODE) != O_RDONLY && lock_.Take(fd);
     file = std::make_unique<PosixFile>(fd, locked, (flags & O_APPEND) != 0);
     return kNoError;
+  }
+
+  // Opens `name` as `flags` ask; -1 with errno set when it cannot be.
+  // `resolved` says where the name led. A name that exists as written is
+  // opened at once, with no look-up; the look-up in any case comes only
+  // when that fails. A creating open looks up first: it must not make a
+  // second file beside one whose name differs only in case.
+  static int OpenByName(const std::string& name, int flags, ResolvedName& resolved) {
+    const auto openPath = [flags](const std::string& path) {
+      return RetryOnEintr(
+          [&] { return sys::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666); });
+    };
+    if ((flags & O_CREAT) != 0) {
+      resolved = ResolveDosName(name);
+      return openPath(resolved.path);
+    }
+    const std::string mapped = MapDosName(name);
+    const int fd = openPath(mapped);
+    if (fd >= 0) return fd;
+    const int error = errno;
+    const bool notThere = error == ENOENT || error == ENOTDIR;
+    resolved = ResolveDosName(name, notThere ? AsWritten::kMissing : AsWritten::kUnknown);
+    if (resolved.path != mapped) return openPath(resolved.path);
+    // No other name: what the open said of the name as written stands.
+    errno = error;
+    return -1;
   }
   static bool Acceptable(const struct stat& info, Accept accept) {
     if (S_ISREG(info.st_mode)) return true;

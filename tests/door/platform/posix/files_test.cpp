@@ -311,6 +311,18 @@ TEST_F(PosixFiles, AHeldLockIsWaitedForOnlyOnceInARun) {
   EXPECT_EQ(slept_, waited);
 }
 
+// A name that is there as written, if only as a link to nothing, is that
+// entry: another case of it is never opened in its place.
+TEST_F(PosixFiles, ALinkToNothingIsNotTakenForAnotherCaseOfItsName) {
+  Put("TEMBREL.LOG", "+ upper\r\n");
+  fs::create_symlink(root_ / "gone.log", root_ / "tembrel.log");
+  std::unique_ptr<File> file;
+  EXPECT_EQ(files_->OpenAppend((root_ / "tembrel.log").string(), file), kFileNotFound);
+  EXPECT_EQ(files_->OpenRead((root_ / "tembrel.log").string(), file), kFileNotFound);
+  EXPECT_EQ(ResolveDosName((root_ / "tembrel.log").string(), AsWritten::kMissing).path,
+            (root_ / "tembrel.log").string());
+}
+
 struct LinkCase {
   const char* what;
   const char* target;    // relative to the board directory
