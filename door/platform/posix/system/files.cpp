@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -247,9 +248,11 @@ class PosixFileSystem final : public FileSystem {
   }
   std::uint16_t LockExclusive(const std::string& name, std::chrono::milliseconds limit,
                               std::unique_ptr<FileLock>& lock) override {
+    missing_.reset();
     return LockFileExclusive(ResolveDosName(name).path, limit, lock);
   }
   std::uint16_t Rename(const std::string& from, const std::string& to) override {
+    missing_.reset();
     const ResolvedName source = ResolveDosName(from);
     const ResolvedName target = ResolveDosName(to);
     if (RetryOnEintr([&] { return sys::rename(source.path.c_str(), target.path.c_str()); }) != 0) {
@@ -299,14 +302,18 @@ class PosixFileSystem final : public FileSystem {
   // `resolved` says where the name led. A name that exists as written is
   // opened at once, with no look-up; the look-up in any case comes only
   // when that fails. A creating open looks up first: it must not make a
-  // second file beside one whose name differs only in case.
-  static int OpenByName(const std::string& name, int flags, ResolvedName& resolved) {
+  // second file beside one whose name differs only in case. A creating
+  // open right after an opening that found no file under any case uses
+  // what that look-up found (the log: not found for appending, then made).
+  int OpenByName(const std::string& name, int flags, ResolvedName& resolved) {
+    std::optional<Missing> missing = std::exchange(missing_, std::nullopt);
     const auto openPath = [flags](const std::string& path) {
       return RetryOnEintr(
           [&] { return sys::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666); });
     };
     if ((flags & O_CREAT) != 0) {
-      resolved = ResolveDosName(name);
+      resolved =
+          missing && missing->name == name ? std::move(missing->resolved) : ResolveDosName(name);
       return openPath(resolved.path);
     }
     const std::string mapped = MapDosName(name);
@@ -317,6 +324,7 @@ class PosixFileSystem final : public FileSystem {
     resolved = ResolveDosName(name, notThere ? AsWritten::kMissing : AsWritten::kUnknown);
     if (resolved.path != mapped) return openPath(resolved.path);
     // No other name: what the open said of the name as written stands.
+    if (notThere) missing_ = Missing{name, resolved};
     errno = error;
     return -1;
   }
@@ -325,7 +333,14 @@ class PosixFileSystem final : public FileSystem {
     return accept == Accept::kAnyButPipe && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode));
   }
 
+  // A name that an opening found under no case, kept for the next call only.
+  struct Missing {
+    std::string name;
+    ResolvedName resolved;
+  };
+
   WriteLock lock_;
+  std::optional<Missing> missing_;
 };
 
 }  // namespace

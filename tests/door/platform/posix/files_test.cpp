@@ -311,6 +311,20 @@ TEST_F(PosixFiles, AHeldLockIsWaitedForOnlyOnceInARun) {
   EXPECT_EQ(slept_, waited);
 }
 
+// An opening that found no file in any case is followed by the making of
+// the log; what it found serves that name only.
+TEST_F(PosixFiles, ALookUpThatFoundNothingServesOnlyTheSameName) {
+  std::unique_ptr<File> file;
+  EXPECT_EQ(files_->OpenAppend(DosName("A.LOG"), file), kFileNotFound);
+  Put("b.log", "+ other door's line\r\n");
+  EXPECT_EQ(files_->CreateNew(DosName("B.LOG"), file), kFileExists);
+  EXPECT_EQ(files_->OpenAppend(DosName("A.LOG"), file), kFileNotFound);
+  ASSERT_EQ(files_->CreateNew(DosName("A.LOG"), file), kNoError);
+  ASSERT_EQ(file->Close(), kNoError);
+  EXPECT_TRUE(fs::exists(root_ / "A.LOG"));
+  EXPECT_EQ(tembrel::test::ReadFileBytes(root_ / "b.log"), "+ other door's line\r\n");
+}
+
 // A name that is there as written, if only as a link to nothing, is that
 // entry: another case of it is never opened in its place.
 TEST_F(PosixFiles, ALinkToNothingIsNotTakenForAnotherCaseOfItsName) {
