@@ -84,7 +84,9 @@ class WriteLock {
 // write(): the kernel puts each piece at the end as the file is then.
 class PosixFile final : public File {
  public:
-  PosixFile(int fd, bool locked, bool append) : fd_(fd), locked_(locked), append_(append) {}
+  // `sizeAtOpen`: the size the opening's own look found, after the lock.
+  PosixFile(int fd, bool locked, bool append, std::optional<std::uint64_t> sizeAtOpen)
+      : fd_(fd), locked_(locked), append_(append), sizeAtOpen_(sizeAtOpen) {}
   ~PosixFile() override {
     if (fd_ >= 0) sys::close(fd_);
   }
@@ -94,6 +96,7 @@ class PosixFile final : public File {
   std::uint16_t Read(std::span<std::uint8_t> buffer, std::size_t& got) override {
     got = 0;
     if (fd_ < 0) return kFileNotOpen;
+    sizeAtOpen_.reset();
     while (got < buffer.size()) {
       const std::span<std::uint8_t> rest = buffer.subspan(got);
       if (position_ >= cachedStart_ && position_ < cachedStart_ + cached_.size()) {
@@ -151,6 +154,14 @@ class PosixFile final : public File {
   std::uint16_t Size(std::uint64_t& size) override {
     size = 0;
     if (fd_ < 0) return kFileNotOpen;
+    // Asked before anything else was done with the file (the look at the
+    // end of a log just opened, a record's size before it is read): the
+    // opening looked a moment ago, under the lock if it took one.
+    if (sizeAtOpen_) {
+      size = *sizeAtOpen_;
+      sizeAtOpen_.reset();
+      return kNoError;
+    }
     struct stat info {};
     if (RetryOnEintr([&] { return sys::fstat(fd_, &info); }) != 0) {
       return DosErrorFromErrno(errno, FileOperation::kQuery);
@@ -200,12 +211,17 @@ class PosixFile final : public File {
     return kNoError;
   }
 
-  // Drops the read buffer: a write or a cut may have changed what it holds.
-  void Forget() { cached_.clear(); }
+  // Drops the read buffer and the opening's size: a write or a cut may
+  // have changed what they hold.
+  void Forget() {
+    cached_.clear();
+    sizeAtOpen_.reset();
+  }
 
   int fd_;
   bool locked_;
   bool append_;
+  std::optional<std::uint64_t> sizeAtOpen_;
   std::uint64_t position_ = 0;
   std::uint64_t cachedStart_ = 0;
   std::vector<std::uint8_t> cached_;
@@ -280,6 +296,9 @@ class PosixFileSystem final : public FileSystem {
     ResolvedName resolved;
     const int fd = OpenByName(name, flags, resolved);
     if (fd < 0) return DosErrorFromErrno(errno, FileOperation::kOpen, resolved.directoryFound);
+    // The writers' lock comes before the look at the file, so that the
+    // size seen there is the one a writer holding the lock finds.
+    const bool locked = (flags & O_ACCMODE) != O_RDONLY && lock_.Take(fd);
     struct stat info {};
     if (RetryOnEintr([&] { return sys::fstat(fd, &info); }) != 0 || !Acceptable(info, accept)) {
       sys::close(fd);
@@ -293,8 +312,15 @@ class PosixFileSystem final : public FileSystem {
     if (!S_ISREG(info.st_mode)) {
       RetryOnEintr([&] { return sys::fcntl(fd, F_SETFL, sys::fcntl(fd, F_GETFL) & ~O_NONBLOCK); });
     }
-    const bool locked = (flags & O_ACCMODE) != O_RDONLY && lock_.Take(fd);
-    file = std::make_unique<PosixFile>(fd, locked, (flags & O_APPEND) != 0);
+    // A device's st_size says nothing of an end that reads or appends
+    // would meet (a disk's partition, a terminal).
+    const std::uint64_t size =
+        S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)) : 0;
+    // Without the lock another writer may add to the file at any moment:
+    // its size is asked again when it is wanted.
+    const bool sizeHolds = (flags & O_ACCMODE) == O_RDONLY || locked;
+    file = std::make_unique<PosixFile>(fd, locked, (flags & O_APPEND) != 0,
+                                       sizeHolds ? std::optional(size) : std::nullopt);
     return kNoError;
   }
 

@@ -311,6 +311,32 @@ TEST_F(PosixFiles, AHeldLockIsWaitedForOnlyOnceInARun) {
   EXPECT_EQ(slept_, waited);
 }
 
+// A door that had to wait for the lock looks at the log's end only once
+// it holds it: the holder's last line is there, and the cut at the end or
+// the line start are decided on it.
+TEST_F(PosixFiles, TheSizeSeenAtOpeningIsTheOneAfterTheLockHoldersLastLine) {
+  Put("LOG", "old\r\n");
+  const fs::path path = root_ / "LOG";
+  int holder = HoldLock(path);
+  const auto files = MakePosixFileSystem(
+      LockWait{std::chrono::seconds(10), [] { return std::chrono::steady_clock::time_point{}; },
+               [&holder, &path](std::chrono::microseconds) {
+                 if (holder < 0) return;
+                 std::ofstream(path, std::ios::binary | std::ios::app) << "holder's line\r\n";
+                 ::close(holder);
+                 holder = -1;
+               }});
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files->OpenAppend(path.string(), file), kNoError);
+  EXPECT_TRUE(file->Locked());
+  std::uint64_t size = 0;
+  ASSERT_EQ(file->Size(size), kNoError);
+  EXPECT_EQ(size, std::string("old\r\nholder's line\r\n").size());
+  EXPECT_EQ(WriteText(*file, "new\r\n"), kNoError);
+  ASSERT_EQ(file->Size(size), kNoError);
+  EXPECT_EQ(size, std::string("old\r\nholder's line\r\nnew\r\n").size());
+}
+
 // An opening that found no file in any case is followed by the making of
 // the log; what it found serves that name only.
 TEST_F(PosixFiles, ALookUpThatFoundNothingServesOnlyTheSameName) {
