@@ -200,6 +200,10 @@ class BoardRecipeTest : public testing::TestWithParam<RecipeCase> {
     pieces.push_back(kConnectionClosed);
     testing::AssertionResult inOrder = InOrder(screen, pieces);
     if (!inOrder) return inOrder << "\n" << screen;
+    // Every byte once: no echo of the door's console on the caller's line.
+    if (Occurrences(screen, "Total files found") != 1) {
+      return testing::AssertionFailure() << "the summary is not there once:\n" << screen;
+    }
     for (const Upload& upload : kUploads) {
       const bool expected = std::ranges::find(listed, upload.name) != listed.end();
       if (!expected && screen.find(upload.name) != std::string::npos) {
@@ -258,6 +262,8 @@ struct HangUpCase {
   PackageMaker package;
   const char* directory;
   std::vector<int> signals;  // what the board sends before the door has gone
+  // The door's options, after the list and the log.
+  std::vector<std::string> options;
 };
 
 void PrintTo(const HangUpCase& c, std::ostream* out) {
@@ -268,11 +274,20 @@ const HangUpCase kHangUps[] = {
     {"Synchronet SIGHUP first then SIGTERM after five seconds",
      SynchronetPackage,
      "synchronet",
-     {SIGHUP}},
-    {"ENiGMA closes the pty", EnigmaPackage, "enigma", {}},
-    {"Mystic the socket the door reads ends", MysticPackage, "mystic", {}},
-    {"WWIV 5 closes the pty", ForUtf8Callers<Wwiv5Package>, "wwiv", {}},
-    {"MaximusNG the socket the door reads ends", ForUtf8Callers<MaximusNgPackage>, "maximusng", {}},
+     {SIGHUP},
+     {"/D", "/Y", "/R"}},
+    {"ENiGMA closes the pty", EnigmaPackage, "enigma", {}, {"/D", "/Y", "/R"}},
+    {"Mystic the socket the door reads ends",
+     MysticPackage,
+     "mystic",
+     {},
+     {"/D", "/Y", "/R", "/U"}},
+    {"WWIV 5 closes the pty", ForUtf8Callers<Wwiv5Package>, "wwiv", {}, {"/D", "/Y", "/R", "/U"}},
+    {"MaximusNG the socket the door reads ends",
+     ForUtf8Callers<MaximusNgPackage>,
+     "maximusng",
+     {},
+     {"/D", "/Y", "/R", "/U"}},
 };
 
 class BoardRecipeHangUpTest : public testing::TestWithParam<HangUpCase> {};
@@ -293,6 +308,11 @@ TEST_P(BoardRecipeHangUpTest, ACallerWhoHangsUpAtMoreEndsTheDoorAtOnce) {
   ASSERT_TRUE(call.pane().SendKeys("Enter"));
   ASSERT_TRUE(WaitForScreen(call.pane(), TrimEnd(kMorePrompt))) << call.pane().Screen();
   ASSERT_TRUE(call.DoorWaitsForAKey());
+  // The process the board started and signals is the door itself, the
+  // list and the log its first two arguments, and only options after them.
+  std::vector<std::string> door = {"tembrel", board.list.string(), board.log.string()};
+  door.insert(door.end(), c.options.begin(), c.options.end());
+  EXPECT_EQ(call.DoorCommandLine(), door);
   call.CallerHangsUp();
 
   EXPECT_TRUE(ExitedWith(call.WaitForDoor(), 8)) << call.BoardLog();

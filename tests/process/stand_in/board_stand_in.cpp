@@ -514,6 +514,16 @@ bool BoardStandIn::DoorWaitsForAKey(std::chrono::milliseconds timeout) {
   return false;
 }
 
+std::optional<std::vector<std::string>> BoardStandIn::DoorCommandLine() const {
+  if (!door_) return std::nullopt;
+  std::ifstream in("/proc/" + std::to_string(door_->pid()) + "/cmdline", std::ios::binary);
+  std::vector<std::string> words;
+  std::string word;
+  while (std::getline(in, word, '\0')) words.push_back(word);
+  if (words.empty()) return std::nullopt;
+  return words;
+}
+
 void BoardStandIn::HangUp() {
   if (caller_.get() >= 0) ::shutdown(caller_.get(), SHUT_RDWR);
 }

@@ -176,6 +176,10 @@ class BoardStandIn {
   std::vector<SentSignal> SignalsSent() const;
   // The door's standard error, where the board keeps it.
   std::string BoardLog() const;
+  // The running door's command line as /proc shows it: the program's name
+  // and its arguments, or nothing once it has gone. The process the board
+  // started is the door itself only when the wrapper hands over with exec.
+  std::optional<std::vector<std::string>> DoorCommandLine() const;
   // The command as started, its placeholders filled in.
   const std::vector<std::string>& StartedCommand() const { return started_; }
   // What the door and the board sent the caller, as the board wrote it.
