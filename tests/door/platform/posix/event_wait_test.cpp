@@ -114,12 +114,15 @@ TEST_F(PosixEventWaitTest, TheBoardsHangUpSignalEndsAWaitItArrivesIn) {
 }
 
 TEST_F(PosixEventWaitTest, RoomComesWhenTheCallerReadsAndOutputNobodyReadsIsStuck) {
+  // The line takes its last byte after this: no wait can call it stuck
+  // sooner than 150 ms from here, however long the filling took.
+  const Clock::time_point filling = Clock::now();
   ASSERT_GT(FillOutput(), 0u);
   EXPECT_EQ(events_->Wait({.outputRoom = true}, In(30ms)), WaitEnd::kDeadline);
 
   const Clock::time_point start = Clock::now();
   EXPECT_EQ(events_->Wait({.outputRoom = true, .stuckMillis = 150}, In(10s)), WaitEnd::kStuck);
-  EXPECT_GE(Clock::now() - start, 100ms) << "stuck counts from the last byte the line took";
+  EXPECT_GE(Clock::now() - filling, 150ms) << "stuck counts from the last byte the line took";
   EXPECT_LT(Clock::now() - start, 5s);
 
   while (!CallerReads().empty()) {
