@@ -9,122 +9,23 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cstdint>
-#include <ctime>
 #include <fstream>
 #include <optional>
 #include <string_view>
 
-#include "door/platform/cp437.h"
 #include "tests/process/door_waits.h"
-#include "tools/boardkit/file_list.h"
 
 namespace tembrel::process_test {
 namespace {
 
 constexpr unsigned char kIac = 0xFF;
-constexpr unsigned char kSb = 0xFA;
-constexpr unsigned char kSe = 0xF0;
 constexpr unsigned char kWill = 0xFB;
 constexpr unsigned char kDont = 0xFE;
 constexpr unsigned char kDo = 0xFD;
 constexpr unsigned char kEcho = 0x01;
 constexpr unsigned char kSuppressGoAhead = 0x03;
-
-// The caller's bytes as the door gets them through the board's pty: the
-// telnet protocol read by the board, state kept from one piece to the next.
-class TelnetInputFilter {
- public:
-  explicit TelnetInputFilter(const PtyRelay& relay) : relay_(relay) {}
-
-  std::string Take(std::string_view bytes) {
-    std::string out;
-    for (const char c : bytes) Step(static_cast<unsigned char>(c), out);
-    return out;
-  }
-
- private:
-  enum class State { kData, kCr, kCommand, kOption, kSub, kSubIac };
-
-  void Data(unsigned char b, std::string& out) const {
-    if (relay_.dropCtrlC && b == 0x03) return;
-    out += static_cast<char>(b);
-  }
-
-  void Step(unsigned char b, std::string& out) {
-    if (relay_.telnetInput == PtyRelay::TelnetInput::kIacAndNextTwoDropped) {
-      if (skip_ > 0) {
-        --skip_;
-      } else if (b == kIac) {
-        skip_ = 2;
-      } else {
-        Data(b, out);
-      }
-      return;
-    }
-    switch (state_) {
-      case State::kCr:
-        state_ = State::kData;
-        if (b == '\0' || b == '\n') return;  // the rest of the client's Enter
-        [[fallthrough]];
-      case State::kData:
-        if (b == kIac) {
-          state_ = State::kCommand;
-        } else {
-          Data(b, out);
-          if (b == '\r') state_ = State::kCr;
-        }
-        return;
-      case State::kCommand:
-        if (b == kIac) {
-          out += static_cast<char>(kIac);
-          state_ = State::kData;
-        } else if (b >= kWill && b <= kDont) {
-          state_ = State::kOption;
-        } else {
-          state_ = b == kSb ? State::kSub : State::kData;
-        }
-        return;
-      case State::kOption:
-        state_ = State::kData;
-        return;
-      case State::kSub:
-        if (b == kIac) state_ = State::kSubIac;
-        return;
-      case State::kSubIac:
-        state_ = b == kSe ? State::kData : State::kSub;
-        return;
-    }
-  }
-
-  const PtyRelay& relay_;
-  State state_ = State::kData;
-  int skip_ = 0;
-};
-
-// The door's bytes from the pty as the board sends them to the caller.
-std::string ToCaller(const PtyRelay& relay, std::string_view bytes) {
-  std::string converted;
-  for (const char c : bytes) {
-    const auto b = static_cast<std::uint8_t>(c);
-    if (relay.lfToCrLf && b == '\n') {
-      converted += "\r\n";
-    } else if (relay.cp437ToUtf8) {
-      dovian::platform::AppendCp437AsUtf8(b, converted);
-    } else {
-      converted += c;
-    }
-  }
-  std::string out;
-  for (const char c : converted) {
-    out += c;
-    if (static_cast<unsigned char>(c) == kIac) out += c;
-  }
-  return out;
-}
 
 bool SendAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -151,23 +52,6 @@ void WriteToPty(int fd, std::string_view bytes) {
     if (::poll(&room, 1, 1000) != 1) return;
   }
 }
-
-}  // namespace
-
-std::string DateDaysAgo(int daysAgo, const char* format) {
-  const std::time_t now = std::time(nullptr);
-  std::tm day{};
-  ::localtime_r(&now, &day);
-  day.tm_mday -= daysAgo;
-  day.tm_hour = 12;  // away from a change of summer time
-  day.tm_isdst = -1;
-  std::mktime(&day);
-  char text[16];
-  std::strftime(text, sizeof text, format, &day);
-  return text;
-}
-
-namespace {
 
 std::string Lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -545,42 +429,6 @@ std::string BoardStandIn::BoardLog() const {
 std::string BoardStandIn::SentToCaller() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->sent;
-}
-
-StandInBoard::StandInBoard(const std::filesystem::path& where)
-    : directory(where),
-      list(where / "FILES.LST"),
-      log(where / "TEMBREL.LOG"),
-      record(where / "FILES.REC") {
-  std::filesystem::create_directories(where / "bin");
-  std::error_code ignored;
-  std::filesystem::create_symlink(kDoorBinary, where / "bin" / "tembrel", ignored);
-}
-
-std::filesystem::path StandInBoard::Node(int n) const {
-  std::filesystem::path node = directory / ("node" + std::to_string(n));
-  std::filesystem::create_directories(node);
-  return node;
-}
-
-Environment StandInBoard::environment() const {
-  return {{"PATH", (directory / "bin").string() + ":/usr/bin:/bin"},
-          {"TEMBREL_LIST", list.string()},
-          {"TEMBREL_LOG", log.string()},
-          {"LANG", "C"},
-          {"LC_ALL", std::nullopt}};
-}
-
-std::string BoardDateDaysAgo(int days) {
-  return DateDaysAgo(days, "%m/%d/%y");
-}
-
-std::string ListDateDaysAgo(int days) {
-  return DateDaysAgo(days, "%m-%d-%y");
-}
-
-std::string RecordDateDaysAgo(int days) {
-  return DateDaysAgo(days, "%Y-%m-%d");
 }
 
 }  // namespace tembrel::process_test

@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/process/door_process.h"
+#include "tests/process/stand_in/relay_bytes.h"
+#include "tests/process/stand_in/stand_in_board.h"
 #include "tests/process/tmux_pane.h"
 
 namespace tembrel::process_test {
@@ -36,31 +38,6 @@ enum class CallerWay {
   kSocketOnDescriptor,  // the accepted socket, duplicated onto socketDescriptor
   kSocketAsStandardIo,  // the socket as the door's descriptors 0, 1 and 2
   kPty,                 // a pty of the door's, relayed to the socket by the board
-};
-
-// What the board does with the bytes between the caller's socket and the
-// door's pty.
-struct PtyRelay {
-  unsigned short rows = 24;
-  unsigned short columns = 80;
-  // Caller to door: what becomes of the telnet protocol.
-  enum class TelnetInput {
-    // Negotiations and subnegotiations taken out, IAC IAC one FFh, CR NUL
-    // and CR LF one CR: a telnet server's own reading.
-    kCommandsTakenOut,
-    // IAC and the two bytes after it dropped, and nothing else.
-    kIacAndNextTwoDropped,
-  };
-  TelnetInput telnetInput = TelnetInput::kCommandsTakenOut;
-  bool dropCtrlC = false;  // 03h never reaches the door
-  // Door to caller. FFh always goes out doubled: the board is the telnet
-  // server.
-  bool lfToCrLf = false;     // every LF goes out as CR LF
-  bool cp437ToUtf8 = false;  // the board converts for a UTF-8 caller
-  // The door's standard error on the pty too; otherwise into the board's
-  // log (BoardLog).
-  bool standardErrorOnPty = false;
-  std::string term = "ansi";  // TERM in the door's environment
 };
 
 // One signal of a hang-up, and how long the board gives the door after it
@@ -126,8 +103,6 @@ struct BoardPackage {
   // With kPty: the board closes its side of the pty at the hang-up.
   bool closeLineOnHangUp = false;
 };
-
-using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 // What the telnet client shows once the board has closed the connection.
 inline const std::string kConnectionClosed = "Connection closed by foreign host.";
@@ -199,31 +174,5 @@ class BoardStandIn {
   std::unique_ptr<Process> door_;
   std::thread board_;
 };
-
-// A board's shared part: a directory with the list (FILES.LST), the log
-// (TEMBREL.LOG) and the record beside the list (FILES.REC), a bin/ with
-// `tembrel` as the built door, and node directories node1, node2 ...
-struct StandInBoard {
-  explicit StandInBoard(const std::filesystem::path& where);
-  std::filesystem::path directory;
-  std::filesystem::path list;
-  std::filesystem::path log;
-  std::filesystem::path record;
-  // Node `n`'s directory, made when missing.
-  std::filesystem::path Node(int n) const;
-  // The built door first on PATH, TEMBREL_LIST and TEMBREL_LOG for the
-  // recipes' wrappers, and a C locale.
-  Environment environment() const;
-};
-
-// The day `days` before today (the real clock, local time) in strftime's
-// `format`.
-std::string DateDaysAgo(int days, const char* format);
-// mm/dd/yy of the day `days` before today, as a board writes it.
-std::string BoardDateDaysAgo(int days);
-// mm-dd-yy of the same day, as the list's entries have it.
-std::string ListDateDaysAgo(int days);
-// yyyy-mm-dd of the same day, as the door's record has it.
-std::string RecordDateDaysAgo(int days);
 
 }  // namespace tembrel::process_test
