@@ -87,9 +87,9 @@ void PrintTo(const RecipeCase& c, std::ostream* out) {
 // The package with its door entry for callers on UTF-8 terminals: the
 // same command with /U at its end, as the recipes that hand the door's
 // bytes on unconverted set up a second entry. The caller's pane is UTF-8.
-template <PackageMaker maker>
+template <PackageMaker kMaker>
 BoardPackage ForUtf8Callers(const std::filesystem::path& wrapper) {
-  BoardPackage package = maker(wrapper);
+  BoardPackage package = kMaker(wrapper);
   package.command.push_back("/U");
   return package;
 }
