@@ -391,6 +391,10 @@ struct DoorOptions {
   // 10:00:00') and runs on from there, through libfaketime; empty: the real
   // clock. Not together with clockSpeed.
   std::string clockAt{};
+  // The program started: the door, or a build of it for a test's purpose.
+  std::string binary = kDoorBinary;
+  // More of the door's environment.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment{};
 };
 
 inline const std::string kFakeTimeLibrary = TEMBREL_FAKETIME_LIBRARY;
@@ -429,7 +433,8 @@ inline Duration OnDoorClock(Duration real, int speed) {
 class DoorRun {
  public:
   DoorRun(const std::filesystem::path& directory, const DoorOptions& options) {
-    Launch launch{kDoorBinary, options.arguments, directory, {{"FOSSIL", options.fossil}}};
+    Launch launch{options.binary, options.arguments, directory, {{"FOSSIL", options.fossil}}};
+    for (const auto& variable : options.environment) launch.environment.push_back(variable);
     launch.hangUpIgnored = options.hangUpIgnored;
     launch.detached = options.detached;
     launch.limits = options.limits;
