@@ -16,9 +16,14 @@ std::mutex planLock;
 FaultPlan* current = nullptr;
 
 // What a call meets: the plan's step, or none without a plan.
-Step Meet(Call call, std::size_t size) {
+Step Meet(Call call, std::size_t size, bool file = false) {
   const std::lock_guard<std::mutex> hold(planLock);
-  return current != nullptr ? current->Take(call, size) : kPass;
+  return current != nullptr ? current->Take(call, size, file) : kPass;
+}
+
+bool IsRegularFile(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Makes `real` unless the call meets an error.
@@ -32,10 +37,11 @@ auto Through(Call call, Real real) -> decltype(real()) {
   return real();
 }
 
-// Makes `real` with the count the call meets, unless it meets an error.
+// Makes `real` with the count the call on `fd` meets, unless it meets an
+// error.
 template <typename Real>
-ssize_t Moving(Call call, std::size_t size, Real real) {
-  const Step step = Meet(call, size);
+ssize_t Moving(Call call, int fd, std::size_t size, Real real) {
+  const Step step = Meet(call, size, IsRegularFile(fd));
   if (step.error != 0) {
     errno = step.error;
     return -1;
@@ -76,7 +82,14 @@ int FaultPlan::Met(Call call) const {
   return Of(call).met;
 }
 
-Step FaultPlan::Take(Call call, std::size_t size) {
+FaultPlan& FaultPlan::SpareFiles() {
+  const std::lock_guard<std::mutex> hold(planLock);
+  spareFiles_ = true;
+  return *this;
+}
+
+Step FaultPlan::Take(Call call, std::size_t size, bool file) {
+  if (file && spareFiles_) return kPass;
   Script& script = Of(call);
   Step step = kPass;
   if (script.taken < script.next.size()) {
@@ -106,25 +119,26 @@ using faults::Call;
 using faults::Step;
 
 ssize_t read(int fd, void* into, std::size_t size) {
-  return faults::Moving(Call::kRead, size, [&](std::size_t n) { return ::read(fd, into, n); });
+  return faults::Moving(Call::kRead, fd, size, [&](std::size_t n) { return ::read(fd, into, n); });
 }
 ssize_t write(int fd, const void* bytes, std::size_t size) {
-  return faults::Moving(Call::kWrite, size, [&](std::size_t n) { return ::write(fd, bytes, n); });
+  return faults::Moving(Call::kWrite, fd, size,
+                        [&](std::size_t n) { return ::write(fd, bytes, n); });
 }
 ssize_t pread(int fd, void* into, std::size_t size, off_t offset) {
-  return faults::Moving(Call::kPread, size,
+  return faults::Moving(Call::kPread, fd, size,
                         [&](std::size_t n) { return ::pread(fd, into, n, offset); });
 }
 ssize_t pwrite(int fd, const void* bytes, std::size_t size, off_t offset) {
-  return faults::Moving(Call::kPwrite, size,
+  return faults::Moving(Call::kPwrite, fd, size,
                         [&](std::size_t n) { return ::pwrite(fd, bytes, n, offset); });
 }
 ssize_t recv(int fd, void* into, std::size_t size, int flags) {
-  return faults::Moving(Call::kRecv, size,
+  return faults::Moving(Call::kRecv, fd, size,
                         [&](std::size_t n) { return ::recv(fd, into, n, flags); });
 }
 ssize_t send(int fd, const void* bytes, std::size_t size, int flags) {
-  return faults::Moving(Call::kSend, size,
+  return faults::Moving(Call::kSend, fd, size,
                         [&](std::size_t n) { return ::send(fd, bytes, n, flags); });
 }
 int poll(pollfd* fds, nfds_t count, int timeoutMillis) {

@@ -70,12 +70,17 @@ class FaultPlan {
   FaultPlan& Next(Call call, std::vector<Step> steps);
   // Past those, every call of `call` meets `steps` in turn, round and round.
   FaultPlan& Always(Call call, std::vector<Step> steps);
+  // From now on the transfers of regular files pass untouched: their
+  // reads and writes never wait, so a plan for the lines and the console
+  // leaves the files alone.
+  FaultPlan& SpareFiles();
   // How many calls of `call` met a fault: an error, or a count cut short.
   int Met(Call call) const;
 
   // For the seam: what this call of `call`, moving `size` bytes (0 for a
-  // call that moves none), meets.
-  Step Take(Call call, std::size_t size);
+  // call that moves none), meets; `file`: it moves them to or from a
+  // regular file.
+  Step Take(Call call, std::size_t size, bool file = false);
 
  private:
   struct Script {
@@ -89,6 +94,7 @@ class FaultPlan {
   const Script& Of(Call call) const { return scripts_[static_cast<std::size_t>(call)]; }
 
   std::vector<Script> scripts_;
+  bool spareFiles_ = false;
 };
 
 // A plan's calls in words, for the names of test cases: "read" for kRead.
