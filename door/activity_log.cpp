@@ -5,7 +5,7 @@
 
 #include "door/date_time.h"
 #include "door/platform/files.h"
-#include "door/platform/text_device.h"
+#include "door/runtime/text_device.h"
 
 namespace dovian {
 namespace {
@@ -17,10 +17,10 @@ constexpr std::size_t kLineMax = 80;
 
 }  // namespace
 
-void WriteLog(platform::TextRuntime& runtime, ErrorStatus& errors, platform::Timer& timer,
+void WriteLog(runtime::TextRuntime& runtime, ErrorStatus& errors, platform::Timer& timer,
               std::string_view logName, std::string_view tag, std::string_view text,
               const Calendar& calendar) {
-  using platform::IoCheck;
+  using runtime::IoCheck;
   logName = logName.substr(0, kLogNameMax);
   tag = tag.substr(0, kTagMax);
   text = text.substr(0, kTextMax);
@@ -33,11 +33,11 @@ void WriteLog(platform::TextRuntime& runtime, ErrorStatus& errors, platform::Tim
   if (!tag.empty()) line[0] = tag[0];
 
   const std::string name(logName);
-  platform::TextDevice log;
+  runtime::TextDevice log;
   // The line goes on a line of its own: a piece that a failed write (this
   // door's or another's, past the lock or without one) left without its
   // line end stays as it is, and this line is not glued to it.
-  runtime.OpenTextAppend(log, name, platform::AppendStart::kOwnLine, IoCheck::kOff);
+  runtime.OpenTextAppend(log, name, runtime::AppendStart::kOwnLine, IoCheck::kOff);
   errors.NoteIoError();
   if (errors.Value() == platform::kFileNotFound) {
     errors.Set(0);
@@ -46,7 +46,7 @@ void WriteLog(platform::TextRuntime& runtime, ErrorStatus& errors, platform::Tim
     // line stays, and this one goes after it.
     if (runtime.PendingIoResult() == platform::kFileExists) {
       runtime.TakeIoResult();
-      runtime.OpenTextAppend(log, name, platform::AppendStart::kOwnLine, IoCheck::kOff);
+      runtime.OpenTextAppend(log, name, runtime::AppendStart::kOwnLine, IoCheck::kOff);
     }
     errors.NoteIoError();
   }

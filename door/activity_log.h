@@ -5,8 +5,8 @@
 
 #include "door/date_time.h"
 #include "door/error_status.h"
-#include "door/platform/text_runtime.h"
 #include "door/platform/timer.h"
+#include "door/runtime/text_runtime.h"
 
 namespace dovian {
 
@@ -18,7 +18,7 @@ namespace dovian {
 // first; on return it holds the error number of the first step that
 // failed, or 0.
 // The stamp is the calendar's (always 15 characters under the window).
-void WriteLog(platform::TextRuntime& runtime, ErrorStatus& errors, platform::Timer& timer,
+void WriteLog(runtime::TextRuntime& runtime, ErrorStatus& errors, platform::Timer& timer,
               std::string_view logName, std::string_view tag, std::string_view text,
               const Calendar& calendar);
 

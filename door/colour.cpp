@@ -38,11 +38,11 @@ std::string AnsiSequence(std::uint8_t attr) {
   return s;
 }
 
-ColourControl::ColourControl(platform::TextRuntime& runtime, DeviceState& devices,
+ColourControl::ColourControl(runtime::TextRuntime& runtime, DeviceState& devices,
                              ColourState& attributes)
     : runtime_(runtime), devices_(devices), attributes_(attributes) {}
 
-void ColourControl::EmitAttribute(platform::TextDevice& device, bool local) {
+void ColourControl::EmitAttribute(runtime::TextDevice& device, bool local) {
   // The caller's line gets a sequence only when the attribute changed.
   if (!local && attributes_.textAttr == device.settings.lastSentAttribute) return;
   // Recorded before the write, so that a failed sequence is not sent again.
@@ -53,11 +53,11 @@ void ColourControl::EmitAttribute(platform::TextDevice& device, bool local) {
   }
   // The write statement ends with the device's flush, so the sequence leaves
   // at once; a failure stays pending for the caller's next check.
-  runtime_.Write(device, AnsiSequence(attributes_.textAttr), platform::IoCheck::kOff);
+  runtime_.Write(device, AnsiSequence(attributes_.textAttr), runtime::IoCheck::kOff);
 }
 
 void ColourControl::Apply(AttributeRule rule, std::uint8_t c) {
-  platform::TextDevice& out = runtime_.Output();
+  runtime::TextDevice& out = runtime_.Output();
   if (!devices_.localMode) {
     if (!out.settings.ansi) return;
     attributes_.textAttr = rule(out.settings.lastSentAttribute, c);

@@ -9,7 +9,7 @@
 
 #include "door/colour_state.h"
 #include "door/device_state.h"
-#include "door/platform/text_runtime.h"
+#include "door/runtime/text_runtime.h"
 
 namespace dovian {
 
@@ -22,14 +22,14 @@ std::string AnsiSequence(std::uint8_t attr);
 
 class ColourControl {
  public:
-  ColourControl(platform::TextRuntime& runtime, DeviceState& devices, ColourState& attributes);
+  ColourControl(runtime::TextRuntime& runtime, DeviceState& devices, ColourState& attributes);
 
   // Sets colour, bright and blink (80h alone adds blink) and emits it.
   void SetTextColor(std::uint8_t c);
   // Sets the background colour (low three bits) and emits it.
   void SetTextBackground(std::uint8_t c);
   // Writes the sequence of TextAttr to `device` when needed.
-  void EmitAttribute(platform::TextDevice& device, bool local);
+  void EmitAttribute(runtime::TextDevice& device, bool local);
 
  private:
   // A change of the attribute: the attribute before and the argument give
@@ -39,7 +39,7 @@ class ColourControl {
   // Loads TextAttr from the destination's record, applies `rule` and emits.
   void Apply(AttributeRule rule, std::uint8_t c);
 
-  platform::TextRuntime& runtime_;
+  runtime::TextRuntime& runtime_;
   DeviceState& devices_;
   ColourState& attributes_;
 };

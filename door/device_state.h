@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "door/platform/text_device.h"
+#include "door/runtime/text_device.h"
 
 namespace dovian {
 
@@ -13,11 +13,11 @@ struct DeviceState {
   bool localMode = true;
   // On: a transfer of the remote input takes a whole edited line; off: one key.
   bool lineMode = true;
-  platform::TextDevice savedConsoleInput;
-  platform::TextDevice savedConsoleOutput;
+  runtime::TextDevice savedConsoleInput;
+  runtime::TextDevice savedConsoleOutput;
   // What SelectDevice replaced, put back by RestoreSelection. One slot:
   // device operations never run inside one another.
-  platform::LineSettings savedSelection;
+  runtime::LineSettings savedSelection;
 };
 
 }  // namespace dovian

@@ -44,14 +44,14 @@ void Door::LibraryStartup() {
   devices.savedConsoleOutput = runtime.Output();
 }
 
-void DateBanner(platform::Timer& timer, platform::TextRuntime& runtime, ErrorStatus& errors,
+void DateBanner(platform::Timer& timer, runtime::TextRuntime& runtime, ErrorStatus& errors,
                 DelayTimer& delay) {
   errors.Set(0);
   const platform::LocalTime today = timer.Now();
   if (today.year != 1988 || today.month != 4 || today.day != 4) return;
 
-  using platform::IoCheck;
-  platform::TextDevice& out = runtime.Output();
+  using runtime::IoCheck;
+  runtime::TextDevice& out = runtime.Output();
   runtime.WriteLine(out, {}, IoCheck::kOff);
   runtime.Write(out, "Dovian Version 1.00\xE0", IoCheck::kOff);
   runtime.WriteLine(out, " For OPUS V1.0x or 1.10 (CTL-Version " + std::to_string(17) + ")",

@@ -14,8 +14,8 @@
 #include "door/fossil_port.h"
 #include "door/local_keyboard.h"
 #include "door/platform/machine.h"
-#include "door/platform/text_runtime.h"
 #include "door/remote_devices.h"
+#include "door/runtime/text_runtime.h"
 
 namespace dovian {
 
@@ -31,7 +31,7 @@ class Door {
   void LibraryStartup();
 
   platform::Machine& machine;
-  platform::TextRuntime runtime;
+  runtime::TextRuntime runtime;
   ErrorStatus errors;
   DoorSettings settings;
   DelayTimer delay;
@@ -52,7 +52,7 @@ class Door {
 
 // The banner shown on the local console when the library starts on
 // 4 April 1988. Clears ErrorStatus first, whatever the date.
-void DateBanner(platform::Timer& timer, platform::TextRuntime& runtime, ErrorStatus& errors,
+void DateBanner(platform::Timer& timer, runtime::TextRuntime& runtime, ErrorStatus& errors,
                 DelayTimer& delay);
 
 }  // namespace dovian

@@ -51,7 +51,7 @@ bool ParseDoor32Sys(std::string_view text, Door32SysCaller& caller) {
   return true;
 }
 
-void ReadDoor32Sys(platform::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
+void ReadDoor32Sys(runtime::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
                    Door32SysCaller& caller) {
   std::string text;
   ReadDropFile(runtime, errors, fileName, text);

@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "door/error_status.h"
-#include "door/platform/text_runtime.h"
+#include "door/runtime/text_runtime.h"
 
 namespace dovian {
 
@@ -60,7 +60,7 @@ bool ParseDoor32Sys(std::string_view text, Door32SysCaller& caller);
 // number (2 when there is no such file), or ErrDoorSysForm when the text
 // has fewer than 11 lines; `caller` is then unchanged. A failed close stays
 // pending for the caller's TakeIoError.
-void ReadDoor32Sys(platform::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
+void ReadDoor32Sys(runtime::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
                    Door32SysCaller& caller);
 
 }  // namespace dovian

@@ -102,7 +102,7 @@ DoorSysFault ParseDoorSys(std::string_view text, YearRule years, DoorSysCaller& 
   return DoorSysFault::kNone;
 }
 
-void ReadDoorSys(platform::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
+void ReadDoorSys(runtime::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
                  YearRule years, DoorSysCaller& caller) {
   std::string text;
   ReadDropFile(runtime, errors, fileName, text);

@@ -20,7 +20,7 @@
 #include "door/date_time.h"
 #include "door/drop_file.h"
 #include "door/error_status.h"
-#include "door/platform/text_runtime.h"
+#include "door/runtime/text_runtime.h"
 #include "door/year_rule.h"
 
 namespace dovian {
@@ -83,7 +83,7 @@ DoorSysFault ParseDoorSys(std::string_view text, YearRule years, DoorSysCaller& 
 // error number (2 when there is no such file), or ErrDoorSysForm when the
 // text is too short or holds no date that reads; `caller` is then
 // unchanged. A failed close stays pending for the caller's TakeIoError.
-void ReadDoorSys(platform::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
+void ReadDoorSys(runtime::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
                  YearRule years, DoorSysCaller& caller);
 
 }  // namespace dovian

@@ -39,10 +39,10 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
          platform::EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
-void ReadDropFile(platform::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
+void ReadDropFile(runtime::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
                   std::string& text) {
   errors.Set(0);
-  platform::BinaryFile file;
+  runtime::BinaryFile file;
   runtime.OpenBinary(file, std::string(fileName));
   errors.NoteIoError();
   if (errors.Value() != 0) return;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "door/error_status.h"
-#include "door/platform/text_runtime.h"
+#include "door/runtime/text_runtime.h"
 
 namespace dovian {
 
@@ -36,7 +36,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 // into `text`. ErrorStatus (cleared first) is 0 on success, otherwise the
 // I/O error (2 when there is no such file). The close runs on every path
 // after the open; its own failure stays pending for the caller.
-void ReadDropFile(platform::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
+void ReadDropFile(runtime::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
                   std::string& text);
 
 }  // namespace dovian

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "door/platform/text_runtime.h"
+#include "door/runtime/text_runtime.h"
 
 namespace dovian {
 
@@ -28,7 +28,7 @@ std::string_view ErrorName(std::int16_t code);
 
 class ErrorStatus {
  public:
-  explicit ErrorStatus(platform::TextRuntime& runtime) : runtime_(runtime) {}
+  explicit ErrorStatus(runtime::TextRuntime& runtime) : runtime_(runtime) {}
 
   // The current value; 0 means no error.
   std::int16_t Value() const { return value_; }
@@ -46,7 +46,7 @@ class ErrorStatus {
   void SetErrorIfClear(std::int16_t code);
 
  private:
-  platform::TextRuntime& runtime_;
+  runtime::TextRuntime& runtime_;
   std::int16_t value_ = 0;
 };
 

@@ -47,7 +47,7 @@ std::uint64_t DeadlineAfter(std::uint64_t now, std::int16_t secs) {
 
 FossilPort::FossilPort(platform::FossilDriver& driver, DoorSettings& settings, ErrorStatus& errors,
                        CarrierState& carrier, platform::EventWait& events, LocalKeyboard& keyboard,
-                       platform::TextRuntime& runtime)
+                       runtime::TextRuntime& runtime)
     : driver_(driver),
       settings_(settings),
       errors_(errors),
@@ -185,7 +185,7 @@ std::uint8_t FossilPort::ReceiveChar() {
     // A byte that came by the deadline was taken above.
     if (expired) {
       errors_.Set(ErrInputTimeout);
-      return platform::kCr;
+      return runtime::kCr;
     }
     const WaitEnd end = WaitOnPort({.input = true, .localKey = keysEnd}, deadline);
     if (end == WaitEnd::kStuck) {
@@ -207,7 +207,7 @@ std::uint8_t FossilPort::ReceiveChar() {
     // A local key is waiting that may not be taken, and the line is quiet:
     // the key stays in the keyboard buffer.
     errors_.Set(ErrInputTimeout);
-    c = platform::kCr;
+    c = runtime::kCr;
   }
   if (!settings_.line.eightBit) c = static_cast<std::uint8_t>(c & 0x7F);
   return c;

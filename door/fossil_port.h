@@ -19,7 +19,7 @@
 #include "door/local_keyboard.h"
 #include "door/platform/event_wait.h"
 #include "door/platform/fossil_driver.h"
-#include "door/platform/text_runtime.h"
+#include "door/runtime/text_runtime.h"
 
 namespace dovian {
 
@@ -31,7 +31,7 @@ class FossilPort {
  public:
   FossilPort(platform::FossilDriver& driver, DoorSettings& settings, ErrorStatus& errors,
              CarrierState& carrier, platform::EventWait& events, LocalKeyboard& keyboard,
-             platform::TextRuntime& runtime);
+             runtime::TextRuntime& runtime);
 
   // Makes `port` current and sets it up (driver check, DTR, purge, flow
   // control, no Ctrl-C checking, carrier recorded, the rate unless 0).
@@ -86,7 +86,7 @@ class FossilPort {
   CarrierState& carrier_;
   platform::EventWait& events_;
   LocalKeyboard& keyboard_;
-  platform::TextRuntime& runtime_;
+  runtime::TextRuntime& runtime_;
 };
 
 }  // namespace dovian

@@ -70,12 +70,12 @@ std::uint16_t PrmImage::Port() const {
   return ReadLittle16(header, kPortOffset);
 }
 
-void ReadPrmFile(platform::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
+void ReadPrmFile(runtime::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
                  PrmImage& image) {
   const std::string name(fileName.substr(0, kFileNameMax));
   errors.Set(0);
 
-  platform::BinaryFile file;
+  runtime::BinaryFile file;
   runtime.OpenBinary(file, name);
   errors.NoteIoError();
   if (errors.Value() > 0) return;

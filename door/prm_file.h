@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "door/error_status.h"
-#include "door/platform/text_runtime.h"
+#include "door/runtime/text_runtime.h"
 
 namespace dovian {
 
@@ -35,7 +35,7 @@ struct PrmImage {
 // first): 0, an I/O error number, ErrPrmTooLarge (image unchanged) or
 // ErrPrmVersion (header from the file, texts unchanged). Never uses a byte
 // beyond those read from the file.
-void ReadPrmFile(platform::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
+void ReadPrmFile(runtime::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
                  PrmImage& image);
 
 }  // namespace dovian

@@ -7,7 +7,7 @@ namespace dovian {
 namespace {
 
 using platform::FossilFunction;
-using platform::TextDevice;
+using runtime::TextDevice;
 
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kDelete = 127;
@@ -15,7 +15,7 @@ constexpr std::uint8_t kSpace = 32;
 constexpr std::uint8_t kMaskChar = '.';
 
 // One less than the buffer, so that a CR LF always fits behind the line.
-constexpr std::uint16_t kLineLimit = platform::kDeviceBufferSize - 1;
+constexpr std::uint16_t kLineLimit = runtime::kDeviceBufferSize - 1;
 
 // The bytes the line editor keeps: printable ASCII and everything above 127.
 bool IsStored(std::uint8_t c) {
@@ -30,7 +30,7 @@ std::uint16_t AsIoResult(std::int16_t code) {
 
 }  // namespace
 
-RemoteDevices::RemoteDevices(platform::TextRuntime& runtime, FossilPort& port,
+RemoteDevices::RemoteDevices(runtime::TextRuntime& runtime, FossilPort& port,
                              platform::FossilDriver& driver, DoorSettings& settings,
                              ErrorStatus& errors, CarrierState& carrier, DeviceState& devices,
                              LocalKeyboard& keyboard)
@@ -44,15 +44,15 @@ RemoteDevices::RemoteDevices(platform::TextRuntime& runtime, FossilPort& port,
       keyboard_(keyboard) {}
 
 void RemoteDevices::InitDevice(TextDevice& device, std::uint16_t port, std::uint16_t rate) {
-  device.handle = platform::kNoHandle;
-  device.mode = platform::kModeClosed;
-  device.bufferSize = platform::kDeviceBufferSize;
+  device.handle = runtime::kNoHandle;
+  device.mode = runtime::kModeClosed;
+  device.bufferSize = runtime::kDeviceBufferSize;
   device.bufferPos = 0;
   device.bufferEnd = 0;
-  device.buffer.assign(platform::kDeviceBufferSize, 0);
+  device.buffer.assign(runtime::kDeviceBufferSize, 0);
   device.open = [this](TextDevice& d) { return DeviceOpen(d); };
 
-  platform::DeviceSettings& s = device.settings;
+  runtime::DeviceSettings& s = device.settings;
   s.line = settings_.line;
   s.line.port = port;
   s.rate = rate;
@@ -67,7 +67,7 @@ void RemoteDevices::InitDevice(TextDevice& device, std::uint16_t port, std::uint
   RestoreSelection();
 }
 
-void RemoteDevices::SelectDevice(const platform::DeviceSettings& s) {
+void RemoteDevices::SelectDevice(const runtime::DeviceSettings& s) {
   devices_.savedSelection = settings_.line;
   settings_.line = s.line;
   // A carrier change inside a device operation becomes its I/O result and
@@ -82,11 +82,11 @@ void RemoteDevices::RestoreSelection() {
 }
 
 std::uint16_t RemoteDevices::DeviceOpen(TextDevice& device) {
-  if (device.mode == platform::kModeInput) {
+  if (device.mode == runtime::kModeInput) {
     device.transfer = [this](TextDevice& d) { return RemoteRead(d); };
     device.flush = DeviceNoOp;
   } else {
-    device.mode = platform::kModeOutput;
+    device.mode = runtime::kModeOutput;
     device.transfer = [this](TextDevice& d) { return RemoteWrite(d); };
     device.flush = device.transfer;
   }
@@ -96,7 +96,7 @@ std::uint16_t RemoteDevices::DeviceOpen(TextDevice& device) {
 
 std::uint16_t RemoteDevices::RemoteRead(TextDevice& device) {
   SelectDevice(device.settings);
-  const platform::DeviceSettings& s = device.settings;
+  const runtime::DeviceSettings& s = device.settings;
   std::uint16_t n = 0;
 
   if (devices_.lineMode) {
@@ -113,12 +113,12 @@ std::uint16_t RemoteDevices::RemoteRead(TextDevice& device) {
             port_.SendChar(kBackspace);
           }
         }
-      } else if (c == platform::kCr) {
-        device.buffer[n++] = platform::kCr;
-        device.buffer[n++] = platform::kLf;
+      } else if (c == runtime::kCr) {
+        device.buffer[n++] = runtime::kCr;
+        device.buffer[n++] = runtime::kLf;
         if (s.line.echo || s.maskedEcho) {
-          port_.SendChar(platform::kCr);
-          port_.SendChar(platform::kLf);
+          port_.SendChar(runtime::kCr);
+          port_.SendChar(runtime::kLf);
         }
         finished = true;
       } else if (IsStored(c)) {
@@ -134,8 +134,8 @@ std::uint16_t RemoteDevices::RemoteRead(TextDevice& device) {
   } else {
     // One key for ReadKeyAny, with the line end its SkipLine takes away.
     device.buffer[0] = port_.ReceiveChar();
-    device.buffer[1] = platform::kCr;
-    device.buffer[2] = platform::kLf;
+    device.buffer[1] = runtime::kCr;
+    device.buffer[2] = runtime::kLf;
     n = 3;
   }
 
@@ -148,7 +148,7 @@ std::uint16_t RemoteDevices::RemoteRead(TextDevice& device) {
 std::uint16_t RemoteDevices::RemoteWrite(TextDevice& device) {
   SelectDevice(device.settings);
   const std::size_t length =
-      std::min<std::size_t>({device.bufferPos, device.buffer.size(), platform::kDeviceBufferSize});
+      std::min<std::size_t>({device.bufferPos, device.buffer.size(), runtime::kDeviceBufferSize});
   port_.SendText(std::string_view(reinterpret_cast<const char*>(device.buffer.data()), length));
   // The buffered text is used up whether it went out or not.
   device.bufferPos = 0;
@@ -166,7 +166,7 @@ std::uint16_t RemoteDevices::DeviceNoOp(TextDevice&) {
 void RemoteDevices::OpenRemote(std::uint16_t port, std::uint16_t rate) {
   TextDevice& input = runtime_.Input();
   InitDevice(input, port, rate);
-  input.mode = platform::kModeInput;
+  input.mode = runtime::kModeInput;
   input.transfer = [this](TextDevice& d) { return RemoteRead(d); };
   input.flush = DeviceNoOp;
   input.close = DeviceNoOp;
@@ -175,7 +175,7 @@ void RemoteDevices::OpenRemote(std::uint16_t port, std::uint16_t rate) {
   // leaves the other alone.
   TextDevice& output = runtime_.Output();
   output = input;
-  output.mode = platform::kModeOutput;
+  output.mode = runtime::kModeOutput;
   output.transfer = [this](TextDevice& d) { return RemoteWrite(d); };
   output.flush = output.transfer;
 
@@ -200,8 +200,8 @@ std::uint8_t RemoteDevices::ReadKeyAny() {
   // A failure stays as the pending I/O result for the caller to take.
   devices_.lineMode = false;
   TextDevice& input = runtime_.Input();
-  const std::uint8_t c = runtime_.ReadChar(input, platform::IoCheck::kOff);
-  runtime_.SkipLine(input, platform::IoCheck::kOff);
+  const std::uint8_t c = runtime_.ReadChar(input, runtime::IoCheck::kOff);
+  runtime_.SkipLine(input, runtime::IoCheck::kOff);
   devices_.lineMode = true;
   return c;
 }

@@ -14,13 +14,13 @@
 #include "door/fossil_port.h"
 #include "door/local_keyboard.h"
 #include "door/platform/fossil_driver.h"
-#include "door/platform/text_runtime.h"
+#include "door/runtime/text_runtime.h"
 
 namespace dovian {
 
 class RemoteDevices {
  public:
-  RemoteDevices(platform::TextRuntime& runtime, FossilPort& port, platform::FossilDriver& driver,
+  RemoteDevices(runtime::TextRuntime& runtime, FossilPort& port, platform::FossilDriver& driver,
                 DoorSettings& settings, ErrorStatus& errors, CarrierState& carrier,
                 DeviceState& devices, LocalKeyboard& keyboard);
 
@@ -32,23 +32,23 @@ class RemoteDevices {
   // One key, unechoed, without Enter: from the caller, or from the local
   // keyboard in the local mode. A failure stays as the pending I/O result.
   std::uint8_t ReadKeyAny();
-  void SetAnsi(platform::TextDevice& device, std::uint8_t flag);
-  void SetDtr(platform::TextDevice& device, std::uint8_t on);
-  void PurgeInput(platform::TextDevice& device);
+  void SetAnsi(runtime::TextDevice& device, std::uint8_t flag);
+  void SetDtr(runtime::TextDevice& device, std::uint8_t on);
+  void PurgeInput(runtime::TextDevice& device);
 
   // Sets `device` up as a remote device and opens its port.
-  void InitDevice(platform::TextDevice& device, std::uint16_t port, std::uint16_t rate);
+  void InitDevice(runtime::TextDevice& device, std::uint16_t port, std::uint16_t rate);
   // Makes a device's settings current for one device operation, and back.
-  void SelectDevice(const platform::DeviceSettings& settings);
+  void SelectDevice(const runtime::DeviceSettings& settings);
   void RestoreSelection();
   // The device operations.
-  std::uint16_t DeviceOpen(platform::TextDevice& device);
-  std::uint16_t RemoteRead(platform::TextDevice& device);
-  std::uint16_t RemoteWrite(platform::TextDevice& device);
-  static std::uint16_t DeviceNoOp(platform::TextDevice& device);
+  std::uint16_t DeviceOpen(runtime::TextDevice& device);
+  std::uint16_t RemoteRead(runtime::TextDevice& device);
+  std::uint16_t RemoteWrite(runtime::TextDevice& device);
+  static std::uint16_t DeviceNoOp(runtime::TextDevice& device);
 
  private:
-  platform::TextRuntime& runtime_;
+  runtime::TextRuntime& runtime_;
   FossilPort& port_;
   platform::FossilDriver& driver_;
   DoorSettings& settings_;

@@ -213,12 +213,12 @@ std::string AsciizText(std::span<const std::uint8_t> field) {
   return std::string(field.begin(), nul);
 }
 
-void ReadOpusUser(platform::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
+void ReadOpusUser(runtime::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
                   UserRecord& record) {
   const std::string name(fileName.substr(0, kFileNameMax));
   errors.Set(0);
 
-  platform::BinaryFile file;
+  runtime::BinaryFile file;
   runtime.OpenBinary(file, name);
   errors.NoteIoError();
   if (errors.Value() > 0) return;

@@ -11,7 +11,7 @@
 
 #include "door/date_time.h"
 #include "door/error_status.h"
-#include "door/platform/text_runtime.h"
+#include "door/runtime/text_runtime.h"
 
 namespace dovian {
 
@@ -94,7 +94,7 @@ std::string AsciizText(std::span<const std::uint8_t> field);
 // Reads the first record of `fileName` into `record`. ErrorStatus (cleared
 // first) is 0 on success; otherwise an I/O error number, and the record is
 // unchanged. A failed close stays pending for the caller's TakeIoError.
-void ReadOpusUser(platform::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
+void ReadOpusUser(runtime::TextRuntime& runtime, ErrorStatus& errors, std::string_view fileName,
                   UserRecord& record);
 
 }  // namespace dovian

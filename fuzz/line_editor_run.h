@@ -57,7 +57,7 @@ inline void RunLineEditor(const LineEditorScript& script,
         static_cast<void>(door.remote.ReadKeyAny());
       } else {
         const std::string text =
-            door.runtime.ReadLine(door.runtime.Input(), maxLength, dovian::platform::IoCheck::kOff);
+            door.runtime.ReadLine(door.runtime.Input(), maxLength, dovian::runtime::IoCheck::kOff);
         Require(text.size() <= maxLength, "a line keeps to its maximum length");
         for (const char ch : text) {
           const auto c = static_cast<std::uint8_t>(ch);

@@ -68,7 +68,7 @@ bool AsksForUsage(std::span<const std::string> arguments) {
   return false;
 }
 
-void WriteUsage(dovian::platform::TextRuntime& runtime) {
+void WriteUsage(dovian::runtime::TextRuntime& runtime) {
   for (const std::string_view line : kUsageLines) runtime.WriteLine(runtime.Output(), line);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/platform/text_runtime.h"
+#include "door/runtime/text_runtime.h"
 #include "door/year_rule.h"
 #include "lister/lister_state.h"
 
@@ -23,7 +23,7 @@ enum class UsageForm {
 bool AsksForUsage(std::span<const std::string> arguments);
 
 // Writes the usage text, line by line, on standard output.
-void WriteUsage(dovian::platform::TextRuntime& runtime);
+void WriteUsage(dovian::runtime::TextRuntime& runtime);
 
 // Fills the names, the flags and the options of `state` from one or more
 // arguments (a missing log name is empty); in the second form also the

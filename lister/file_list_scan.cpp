@@ -9,7 +9,7 @@
 namespace tembrel {
 namespace {
 
-using dovian::platform::IoCheck;
+using dovian::runtime::IoCheck;
 
 // Colours of the listing.
 constexpr std::uint8_t kWorkingColour = 0x8F;  // blinking bright white
@@ -45,10 +45,10 @@ void ShowEntry(dovian::Door& door, ListerState& state, std::string_view line) {
 }
 
 void ScanFileList(dovian::Door& door, ListerState& state) {
-  dovian::platform::TextRuntime& runtime = door.runtime;
+  dovian::runtime::TextRuntime& runtime = door.runtime;
   // The list is read line by line through the runtime's file buffer, so the
   // scan needs the same memory for a list of any size.
-  dovian::platform::TextDevice list;
+  dovian::runtime::TextDevice list;
   runtime.OpenTextRead(list, state.listFileName, IoCheck::kOff);
   if (door.errors.TakeIoError() != 0) {
     LogLine(door, state, "!", "TEMBREL " + state.listFileName + " not found.");

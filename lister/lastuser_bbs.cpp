@@ -14,7 +14,7 @@ namespace {
   const std::string message = "Error Reading: " + std::string(fileName);
   // The console line is best effort: the log line and the status report the
   // failure whatever became of it.
-  door.runtime.WriteLine(door.runtime.Output(), message, dovian::platform::IoCheck::kOff);
+  door.runtime.WriteLine(door.runtime.Output(), message, dovian::runtime::IoCheck::kOff);
   LogLine(door, state, "!", message);
   door.runtime.Halt(2);
 }
@@ -39,7 +39,7 @@ void DecodeLastUser(std::span<const std::uint8_t, kLastUserRecordSize> bytes,
 void ReadLastUserBbs(dovian::Door& door, const ListerState& state, std::string_view fileName,
                      dovian::UserRecord& record) {
   door.errors.Set(0);
-  dovian::platform::BinaryFile file;
+  dovian::runtime::BinaryFile file;
   door.runtime.OpenBinary(file, std::string(fileName));
   if (door.errors.TakeIoError() > 0) ReadFailed(door, state, fileName);
   std::array<std::uint8_t, kLastUserRecordSize> bytes{};

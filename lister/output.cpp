@@ -7,12 +7,12 @@
 
 namespace tembrel {
 
-void Write(dovian::Door& door, std::string_view text, dovian::platform::CodeLocation where) {
-  door.runtime.Write(door.runtime.Output(), text, dovian::platform::IoCheck::kOn, where);
+void Write(dovian::Door& door, std::string_view text, dovian::runtime::CodeLocation where) {
+  door.runtime.Write(door.runtime.Output(), text, dovian::runtime::IoCheck::kOn, where);
 }
 
-void WriteLine(dovian::Door& door, std::string_view text, dovian::platform::CodeLocation where) {
-  door.runtime.WriteLine(door.runtime.Output(), text, dovian::platform::IoCheck::kOn, where);
+void WriteLine(dovian::Door& door, std::string_view text, dovian::runtime::CodeLocation where) {
+  door.runtime.WriteLine(door.runtime.Output(), text, dovian::runtime::IoCheck::kOn, where);
 }
 
 void Colour(dovian::Door& door, std::uint8_t colour) {

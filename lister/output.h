@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include "door/platform/code_location.h"
+#include "door/runtime/code_location.h"
 
 #include "door/door.h"
 #include "lister/lister_state.h"
@@ -15,10 +15,10 @@ namespace tembrel {
 // Writes `text` on standard output. A pending I/O result ends the program
 // with a runtime error at the calling statement.
 void Write(dovian::Door& door, std::string_view text,
-           dovian::platform::CodeLocation where = dovian::platform::CodeLocation::Here());
+           dovian::runtime::CodeLocation where = dovian::runtime::CodeLocation::Here());
 // Writes `text` and a line end on standard output, I/O-checked like Write.
 void WriteLine(dovian::Door& door, std::string_view text = {},
-               dovian::platform::CodeLocation where = dovian::platform::CodeLocation::Here());
+               dovian::runtime::CodeLocation where = dovian::runtime::CodeLocation::Here());
 
 // The foreground colour of the following writes (PC colour, 80h blink).
 void Colour(dovian::Door& door, std::uint8_t colour);

@@ -4,7 +4,9 @@
 # path, so this check is what keeps the arrows, not the compiler.
 #
 # The product:
-#   lister -> door -> door/platform (the machine's interfaces);
+#   lister -> door -> door/runtime (the text runtime: statements, file
+#   devices, binary files, the program's end) -> door/platform (the
+#   machine's interfaces);
 #   the real machine (door/platform/posix) sees only the interfaces and
 #   itself; main.cpp and the tools see the product and the tools.
 # What stands beside it:
@@ -64,13 +66,15 @@ check() {
 }
 
 platform='door/platform/[^/]+\.h'
-library="(door/[^/]+\.h|$platform|lister/[^/]+\.h)\$"
+runtime='door/runtime/[^/]+\.h'
+library="(door/[^/]+\.h|$runtime|$platform|lister/[^/]+\.h)\$"
 machines='(door/platform/posix|tests/sim)/'
 pure_readers='door/platform/posix/lines/(fossil_config|telnet_filter)\.h$'
 check '^door/platform/[^/]+$' "^$platform\$"
 check '^door/platform/posix/' '^door/platform/'
-check '^door/[^/]+$' "^(door/[^/]+\.h|$platform)\$"
-check '^lister/' "^(lister/[^/]+\.h|door/[^/]+\.h|$platform)\$"
+check '^door/runtime/' "^($runtime|$platform)\$"
+check '^door/[^/]+$' "^(door/[^/]+\.h|$runtime|$platform)\$"
+check '^lister/' "^(lister/[^/]+\.h|door/[^/]+\.h|$runtime|$platform)\$"
 check '^tests/sim/[^/]+$' "^($platform|tests/sim/[^/]+\.h)\$" '_test\.cpp$'
 check '^(main\.cpp|tools/)' '^(lister|door|tools)/'
 check '^tests/support/' "^($library|$machines|tools/|tests/support/)"

@@ -32,7 +32,7 @@ struct LogMachine {
   sim::SimFileSystem files;
   sim::SimConsole console;
   sim::SimProcess process;
-  dovian::platform::TextRuntime runtime{files, console, process};
+  dovian::runtime::TextRuntime runtime{files, console, process};
   dovian::ErrorStatus errors{runtime};
   dovian::Calendar calendar;
 };

@@ -12,7 +12,7 @@
 namespace {
 
 using dovian::AnsiSequence;
-using dovian::platform::IoCheck;
+using dovian::runtime::IoCheck;
 
 TEST(AnsiSequenceTest, DescribesTheWholeAttributeFromAReset) {
   struct Case {

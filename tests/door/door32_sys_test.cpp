@@ -89,7 +89,7 @@ class ReadDoor32SysTest : public ::testing::Test {
   sim::SimFileSystem files;
   sim::SimConsole console;
   sim::SimProcess process;
-  dovian::platform::TextRuntime runtime{files, console, process};
+  dovian::runtime::TextRuntime runtime{files, console, process};
   dovian::ErrorStatus errors{runtime};
 };
 
@@ -109,7 +109,7 @@ TEST_F(ReadDoor32SysTest, FailuresLeaveTheirCodeAndTheCallerUnchangedAndTheFileC
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     sim::SimFileSystem disk;
-    dovian::platform::TextRuntime rt{disk, console, process};
+    dovian::runtime::TextRuntime rt{disk, console, process};
     dovian::ErrorStatus status{rt};
     if (c.text) disk.PutFile("door32.sys", *c.text);
     if (c.failing) disk.FailNth(*c.failing, "door32.sys", 1, 5);

@@ -255,7 +255,7 @@ class ReadDoorSysTest : public ::testing::Test {
   sim::SimFileSystem files;
   sim::SimConsole console;
   sim::SimProcess process;
-  dovian::platform::TextRuntime runtime{files, console, process};
+  dovian::runtime::TextRuntime runtime{files, console, process};
   dovian::ErrorStatus errors{runtime};
   DoorSysCaller caller;
 };
@@ -289,7 +289,7 @@ TEST_F(ReadDoorSysTest, FailuresLeaveTheirCodeAndTheCallerUnchanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sim::SimFileSystem disk;
-    dovian::platform::TextRuntime rt{disk, console, process};
+    dovian::runtime::TextRuntime rt{disk, console, process};
     dovian::ErrorStatus status{rt};
     if (c.present) disk.PutFile("DOOR.SYS", c.text);
     if (c.failing) disk.FailNth(*c.failing, "DOOR.SYS", 1, 5);

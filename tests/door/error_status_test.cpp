@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "door/platform/text_runtime.h"
+#include "door/runtime/text_runtime.h"
 #include "tests/sim/sim_machine.h"
 
 namespace dovian {
@@ -14,7 +14,7 @@ namespace {
 class ErrorStatusTest : public ::testing::Test {
  protected:
   sim::SimMachine m;
-  platform::TextRuntime runtime{m.files, m.console, m.process};
+  runtime::TextRuntime runtime{m.files, m.console, m.process};
   ErrorStatus errors{runtime};
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door/door.h"
-#include "door/platform/text_runtime.h"
+#include "door/runtime/text_runtime.h"
 #include "tests/sim/sim_machine.h"
 
 namespace dovian {
@@ -46,12 +46,12 @@ TEST(LibraryStartupTest, KeepsWorkingCopiesOfTheConsoleDevices) {
   sim::SimMachine m;
   Door door(m.Machine());
   door.LibraryStartup();
-  platform::TextDevice& in = door.devices.savedConsoleInput;
-  platform::TextDevice& out = door.devices.savedConsoleOutput;
+  runtime::TextDevice& in = door.devices.savedConsoleInput;
+  runtime::TextDevice& out = door.devices.savedConsoleOutput;
   EXPECT_EQ(in.handle, 0);
-  EXPECT_EQ(in.mode, platform::kModeInput);
+  EXPECT_EQ(in.mode, runtime::kModeInput);
   EXPECT_EQ(out.handle, 1);
-  EXPECT_EQ(out.mode, platform::kModeOutput);
+  EXPECT_EQ(out.mode, runtime::kModeOutput);
   // The copies must not share the standard slots' buffers.
   EXPECT_NE(in.buffer.data(), door.runtime.Input().buffer.data());
   EXPECT_NE(out.buffer.data(), door.runtime.Output().buffer.data());

@@ -47,7 +47,7 @@ class PrmFileTest : public ::testing::Test {
   sim::SimFileSystem files;
   sim::SimConsole console;
   sim::SimProcess process;
-  dovian::platform::TextRuntime runtime{files, console, process};
+  dovian::runtime::TextRuntime runtime{files, console, process};
   dovian::ErrorStatus errors{runtime};
   dovian::PrmImage image = MarkedImage();
 };

@@ -18,11 +18,11 @@ using dovian::ErrCarrierLost;
 using dovian::ErrInputTimeout;
 using dovian::ErrNoCarrier;
 using dovian::ErrNoFossil;
-using dovian::platform::IoCheck;
-using dovian::platform::kModeInput;
-using dovian::platform::kModeOutput;
-using dovian::platform::kNoHandle;
-using dovian::platform::TextDevice;
+using dovian::runtime::IoCheck;
+using dovian::runtime::kModeInput;
+using dovian::runtime::kModeOutput;
+using dovian::runtime::kNoHandle;
+using dovian::runtime::TextDevice;
 using F = dovian::platform::FossilFunction;
 
 // The library started on a simulated machine, with the caller's line on
@@ -105,7 +105,7 @@ TEST_F(RemoteDevicesTest, EachDeviceKeepsTheSettingsOfItsOpening) {
   EXPECT_EQ(door.errors.TakeError(), 0);
 
   for (TextDevice* device : {&In(), &Out()}) {
-    const dovian::platform::DeviceSettings& s = device->settings;
+    const dovian::runtime::DeviceSettings& s = device->settings;
     EXPECT_EQ(s.line.port, 5);
     EXPECT_EQ(s.rate, 2400);
     EXPECT_EQ(s.line.localEcho, 1);

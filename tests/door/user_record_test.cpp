@@ -45,7 +45,7 @@ class UserRecordTest : public ::testing::Test {
   sim::SimFileSystem files;
   sim::SimConsole console;
   sim::SimProcess process;
-  dovian::platform::TextRuntime runtime{files, console, process};
+  dovian::runtime::TextRuntime runtime{files, console, process};
   dovian::ErrorStatus errors{runtime};
   dovian::UserRecord record = MarkedRecord();
 };

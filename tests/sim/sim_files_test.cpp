@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/platform/text_runtime.h"
+#include "door/runtime/text_runtime.h"
 #include "tests/sim/sim_console.h"
 #include "tests/sim/sim_process.h"
 
@@ -163,15 +163,15 @@ TEST_F(SimFilesTest, TextRuntimeAppendsToASimulatedFile) {
   files.PutFile("C:\\OPUS\\OPUS.LOG", std::string("old\r\n\x1A", 6));
   SimConsole console;
   SimProcess process;
-  dovian::platform::TextRuntime runtime(files, console, process);
-  dovian::platform::TextDevice log;
-  runtime.OpenTextAppend(log, "opus.log", dovian::platform::IoCheck::kOff);
+  dovian::runtime::TextRuntime runtime(files, console, process);
+  dovian::runtime::TextDevice log;
+  runtime.OpenTextAppend(log, "opus.log", dovian::runtime::IoCheck::kOff);
   EXPECT_EQ(runtime.TakeIoResult(), 2);  // the current directory is the root
 
-  runtime.OpenTextAppend(log, "c:\\opus\\opus.log", dovian::platform::IoCheck::kOff);
+  runtime.OpenTextAppend(log, "c:\\opus\\opus.log", dovian::runtime::IoCheck::kOff);
   ASSERT_EQ(runtime.TakeIoResult(), 0);
-  runtime.WriteLine(log, "new", dovian::platform::IoCheck::kOff);
-  runtime.Close(log, dovian::platform::IoCheck::kOff);
+  runtime.WriteLine(log, "new", dovian::runtime::IoCheck::kOff);
+  runtime.Close(log, dovian::runtime::IoCheck::kOff);
   EXPECT_EQ(files.Text("C:\\OPUS\\OPUS.LOG"), "old\r\nnew\r\n");
   EXPECT_EQ(files.OpenFiles(), 0);
 }

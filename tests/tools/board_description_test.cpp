@@ -8,8 +8,8 @@
 
 #include "door/date_time.h"
 #include "door/error_status.h"
-#include "door/platform/text_runtime.h"
 #include "door/prm_file.h"
+#include "door/runtime/text_runtime.h"
 #include "door/user_record.h"
 #include "lister/lastuser_bbs.h"
 #include "tests/sim/sim_console.h"
@@ -228,7 +228,7 @@ TEST(BoardOutputTest, TheDoorsReadersFindTheDescribedCallerInEveryFile) {
   sim::SimFileSystem disk;
   sim::SimConsole console;
   sim::SimProcess process;
-  dovian::platform::TextRuntime runtime{disk, console, process};
+  dovian::runtime::TextRuntime runtime{disk, console, process};
   dovian::ErrorStatus errors{runtime};
   for (const BoardFile& file : files) disk.PutFile(file.name, file.bytes);
 

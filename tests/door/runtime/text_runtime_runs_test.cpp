@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "door/platform/text_runtime.h"
+#include "door/runtime/text_runtime.h"
 #include "tests/sim/sim_machine.h"
 
-namespace dovian::platform {
+namespace dovian::runtime {
+using platform::kDiskWriteError;
+
 namespace {
 
 std::string Letters(std::size_t length) {
@@ -153,4 +155,4 @@ TEST_F(TextRuntimeRunsTest, AWriteToADeviceWhoseTransferLeavesItFullFailsWithout
 }
 
 }  // namespace
-}  // namespace dovian::platform
+}  // namespace dovian::runtime

@@ -1,4 +1,4 @@
-#include "door/platform/text_runtime.h"
+#include "door/runtime/text_runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,19 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "door/platform/code_location.h"
 
+#include "door/runtime/code_location.h"
 #include "tests/sim/sim_machine.h"
 #include "tests/support/run_door.h"
 
-namespace dovian::platform {
+namespace dovian::runtime {
+using platform::kAccessDenied;
+using platform::kDiskWriteError;
+using platform::kFileNotFound;
+using platform::kFileNotOpen;
+using platform::kPathNotFound;
+using platform::kReadPastEnd;
+
 namespace {
 
 // What a scripted device was asked to do, in order: "transfer abc",
@@ -678,4 +685,4 @@ TEST_F(TextRuntimeTest, TheReportOfAFailedWriteDoesNotAskTheStuckOutputAgain) {
 }
 
 }  // namespace
-}  // namespace dovian::platform
+}  // namespace dovian::runtime

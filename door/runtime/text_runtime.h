@@ -17,13 +17,13 @@
 #include <string>
 #include <string_view>
 
-#include "door/platform/code_location.h"
 #include "door/platform/console.h"
 #include "door/platform/files.h"
 #include "door/platform/process.h"
-#include "door/platform/text_device.h"
+#include "door/runtime/code_location.h"
+#include "door/runtime/text_device.h"
 
-namespace dovian::platform {
+namespace dovian::runtime {
 
 // Whether a statement runs with I/O checking on.
 enum class IoCheck { kOff, kOn };
@@ -52,12 +52,12 @@ inline constexpr std::uint16_t kErrNotOpenForOutput = 105;
 
 // A file opened for reading or writing records and blocks of bytes.
 struct BinaryFile {
-  std::unique_ptr<File> file;
+  std::unique_ptr<platform::File> file;
 };
 
 class TextRuntime {
  public:
-  TextRuntime(FileSystem& files, Console& console, Process& process);
+  TextRuntime(platform::FileSystem& files, platform::Console& console, platform::Process& process);
 
   // The standard input and output slots; they start as the console devices.
   TextDevice& Input() { return input_; }
@@ -209,17 +209,18 @@ class TextRuntime {
   // Runs a transfer or flush of `device`, noting how the standard output's
   // last one ended.
   std::uint16_t Run(const DeviceProc& operation, TextDevice& device);
-  using CreateCall = std::uint16_t (FileSystem::*)(const std::string&, std::unique_ptr<File>&);
+  using CreateCall = std::uint16_t (platform::FileSystem::*)(const std::string&,
+                                                             std::unique_ptr<platform::File>&);
   void CreateWith(CreateCall create, TextDevice& device, const std::string& name, IoCheck check,
                   CodeLocation where);
-  TextDevice FileDevice(std::unique_ptr<File> file, const std::string& name, std::uint16_t mode,
-                        AppendStart start = AppendStart::kAtEnd);
+  TextDevice FileDevice(std::unique_ptr<platform::File> file, const std::string& name,
+                        std::uint16_t mode, AppendStart start = AppendStart::kAtEnd);
   // Cuts `file` at the first Ctrl-Z among its last 128 bytes, if any.
-  static std::uint16_t CutEndOfFileMark(File& file);
+  static std::uint16_t CutEndOfFileMark(platform::File& file);
 
-  FileSystem& files_;
-  Console& console_;
-  Process& process_;
+  platform::FileSystem& files_;
+  platform::Console& console_;
+  platform::Process& process_;
   std::uint16_t pending_ = 0;
   std::uint16_t nextHandle_ = 5;  // DOS hands out 5 and up after the standard handles
   bool halting_ = false;
@@ -228,4 +229,4 @@ class TextRuntime {
   TextDevice output_;
 };
 
-}  // namespace dovian::platform
+}  // namespace dovian::runtime

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace dovian::platform {
+namespace dovian::runtime {
 
 struct CodeLocation {
   const char* file = "";
@@ -19,4 +19,4 @@ struct CodeLocation {
   }
 };
 
-}  // namespace dovian::platform
+}  // namespace dovian::runtime

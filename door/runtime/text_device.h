@@ -1,5 +1,6 @@
 // The text device record of the runtime's text streams: a buffered stream
-// whose four operations (open, transfer, flush, close) a device supplies.
+// whose four operations (open, transfer, flush, close) a device supplies,
+// and the library's settings slot, copied whole with the device.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "door/platform/line_settings.h"
+#include "door/runtime/device_settings.h"
 
-namespace dovian::platform {
+namespace dovian::runtime {
 
 inline constexpr std::uint16_t kNoHandle = 0xFFFF;
 inline constexpr std::uint16_t kModeClosed = 0xD7B0;
@@ -20,19 +21,6 @@ inline constexpr std::uint16_t kDeviceBufferSize = 128;
 inline constexpr std::uint8_t kCtrlZ = 26;
 inline constexpr std::uint8_t kCr = 13;
 inline constexpr std::uint8_t kLf = 10;
-
-// A remote device's own copy of the line settings. The runtime never reads
-// it; it travels with the device record so that a copied device keeps it.
-struct DeviceSettings {
-  // The line settings the device runs with (its port among them); the
-  // carrier exit code never applies inside a device operation.
-  LineSettings line;
-  std::uint16_t rate = 0;       // recorded only
-  std::uint8_t maskedEcho = 0;  // with echo off, "." for each character
-  std::uint8_t ansi = 0;        // colour sequences go to this device
-  std::int16_t timeout = 0;     // recorded only
-  std::uint8_t lastSentAttribute = 0;
-};
 
 struct TextDevice;
 
@@ -57,8 +45,9 @@ struct TextDevice {
   DeviceProc transfer;
   DeviceProc flush;
   DeviceProc close;
+  // The library's slot (device_settings.h); the runtime only copies it.
   DeviceSettings settings;
   std::string name;  // empty for the console and remote devices
 };
 
-}  // namespace dovian::platform
+}  // namespace dovian::runtime
