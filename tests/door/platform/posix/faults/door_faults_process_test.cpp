@@ -20,7 +20,7 @@ namespace {
 
 struct LineCase {
   const char* name;
-  const char* fossil;
+  std::optional<std::string> fossil;  // none: the local line, at the console
 };
 
 struct FaultCase {
@@ -38,6 +38,7 @@ void PrintTo(const FaultCase& c, std::ostream* out) {
 const LineCase kLines[] = {
     {"socket", "0=fd:3"},
     {"telnet", "0=telnet:3"},
+    {"local line", std::nullopt},
 };
 
 // Only what the machine does: EINTR from the calls a signal can interrupt,
@@ -75,7 +76,8 @@ class DoorThroughFaults : public ::testing::TestWithParam<std::tuple<LineCase, F
     EXPECT_TRUE(WriteBoard(board.path(), LongList(60), BoardCaller{.ansi = false}));
     DoorOptions options;
     options.fossil = std::get<0>(GetParam()).fossil;
-    options.callerOnDescriptor3 = true;
+    const bool local = !options.fossil;
+    options.callerOnDescriptor3 = !local;
     options.binary = binary;
     options.environment = {{"TEMBREL_FAULTS", plan}};
     DoorRun door(board.path(), options);
@@ -91,16 +93,25 @@ class DoorThroughFaults : public ::testing::TestWithParam<std::tuple<LineCase, F
         {MorePromptAfter(second), "N"},
         {kPressEnter, "\r"},
     };
+    // On the local line the sysop is the caller: the keys come from the
+    // keyboard and the session is seen on the screen.
+    Channel& reads = local ? door.screen() : door.caller();
+    Channel& types = local ? door.keyboard() : door.caller();
     for (const auto& [text, keys] : answers) {
-      if (!door.caller().WaitFor(text)) {
+      if (!reads.WaitFor(text)) {
         ADD_FAILURE() << "waiting for '" << Printable(text) << "'\n" << door.Transcript();
         break;
       }
-      EXPECT_TRUE(door.caller().Send(keys));
+      EXPECT_TRUE(types.Send(keys));
     }
     seen.status = door.Wait();
-    EXPECT_TRUE(door.caller().WaitForEnd());
-    seen.line = door.caller().Received();
+    if (!local) {
+      EXPECT_TRUE(door.caller().WaitForEnd());
+      seen.line = door.caller().Received();
+    }
+    // Every byte the door wrote, once its ends have closed.
+    EXPECT_TRUE(door.screen().WaitForEnd());
+    EXPECT_TRUE(door.errors().WaitForEnd());
     seen.screen = door.screen().Received();
     seen.errors = door.errors().Received();
     std::vector<std::string> lines;
