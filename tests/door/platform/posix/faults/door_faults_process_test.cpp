@@ -5,6 +5,7 @@
 // what they see without.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -21,6 +22,8 @@ namespace {
 struct LineCase {
   const char* name;
   std::optional<std::string> fossil;  // none: the local line, at the console
+  bool onDescriptor3 = true;          // the caller's socket is descriptor 3
+  std::vector<int> alsoOn{};          // and these of the door's standard descriptors
 };
 
 struct FaultCase {
@@ -38,7 +41,8 @@ void PrintTo(const FaultCase& c, std::ostream* out) {
 const LineCase kLines[] = {
     {"socket", "0=fd:3"},
     {"telnet", "0=telnet:3"},
-    {"local line", std::nullopt},
+    {"socket as standard input and output", "0=stdio", false, {0, 1}},
+    {"local line", std::nullopt, false},
 };
 
 // Only what the machine does: EINTR from the calls a signal can interrupt,
@@ -75,9 +79,12 @@ class DoorThroughFaults : public ::testing::TestWithParam<std::tuple<LineCase, F
     TempDir board;
     EXPECT_TRUE(WriteBoard(board.path(), LongList(60), BoardCaller{.ansi = false}));
     DoorOptions options;
-    options.fossil = std::get<0>(GetParam()).fossil;
+    const LineCase& line = std::get<0>(GetParam());
+    options.fossil = line.fossil;
+    options.callerOnDescriptor3 = line.onDescriptor3;
+    options.callerAlsoOn = line.alsoOn;
     const bool local = !options.fossil;
-    options.callerOnDescriptor3 = !local;
+    const bool screen = std::ranges::find(line.alsoOn, 1) == line.alsoOn.end();
     options.binary = binary;
     options.environment = {{"TEMBREL_FAULTS", plan}};
     DoorRun door(board.path(), options);
@@ -110,9 +117,11 @@ class DoorThroughFaults : public ::testing::TestWithParam<std::tuple<LineCase, F
       seen.line = door.caller().Received();
     }
     // Every byte the door wrote, once its ends have closed.
-    EXPECT_TRUE(door.screen().WaitForEnd());
+    if (screen) {
+      EXPECT_TRUE(door.screen().WaitForEnd());
+      seen.screen = door.screen().Received();
+    }
     EXPECT_TRUE(door.errors().WaitForEnd());
-    seen.screen = door.screen().Received();
     seen.errors = door.errors().Received();
     std::vector<std::string> lines;
     EXPECT_TRUE(ReadLog(board.path(), lines));
