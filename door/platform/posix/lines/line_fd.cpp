@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "door/platform/cp437.h"
@@ -191,7 +192,7 @@ class DescriptorLine final : public Line {
     const bool holding = !output_.empty() || !control_.empty();
     // Input is watched for until a look says some may wait; the hang-up
     // and errors are reported whatever the events asked.
-    const short in = !mayHaveInput_ && input_.room() > 0 ? POLLIN : 0;
+    const short in = !mayHaveInput_ && input_.room() > 0 ? POLLIN | POLLRDHUP : 0;
     const short out = holding ? POLLOUT : 0;
     if (OneEnd()) {
       fds.push_back(pollfd{readFd_, static_cast<short>(in | out), 0});
@@ -214,7 +215,10 @@ class DescriptorLine final : public Line {
       // for it the end of file is the hang-up; a separate input, as with
       // stdio, ends at its end of file.)
       if (OneEnd() && (fd.revents & (POLLHUP | POLLNVAL)) != 0) return HangUp();
-      if ((fd.revents & (POLLIN | kTrouble)) != 0) mayHaveInput_ = true;
+      if ((fd.revents & (POLLIN | POLLRDHUP | kTrouble)) != 0) {
+        mayHaveInput_ = true;
+        inputAlone_ = (fd.revents & (POLLRDHUP | kTrouble)) == 0;
+      }
     }
     if (fd.fd == writeFd_) {
       // A separate output (stdio on two pipes) can lose its reader while
@@ -269,10 +273,17 @@ class DescriptorLine final : public Line {
   // Answers whether bytes came.
   bool Pull() {
     if (hungUp_) return false;
+    // After a look that saw input and no end of the peer, a read that
+    // takes less than it asked for has emptied the kernel's queue (a file
+    // would only come to its end next): no read is made to hear that
+    // again, and what comes later is seen by the next wait. A peer's end
+    // seen by the look is read to the end, so it is found at once.
+    const bool shortReadEmpties = std::exchange(inputAlone_, false) && !reader_->regular();
     bool came = false;
     while (input_.room() > 0) {
       std::array<std::uint8_t, kLineBufferBytes> raw{};
-      const TransferResult got = reader_->Read(std::span<std::uint8_t>(raw.data(), input_.room()));
+      const std::size_t asked = input_.room();
+      const TransferResult got = reader_->Read(std::span<std::uint8_t>(raw.data(), asked));
       if (got.state == Transfer::kClosed) {
         HangUp();
         break;
@@ -283,8 +294,11 @@ class DescriptorLine final : public Line {
       }
       came = true;
       const std::span<const std::uint8_t> bytes(raw.data(), got.bytes);
+      const bool emptied = shortReadEmpties && got.bytes < asked;
+      if (emptied) mayHaveInput_ = false;
       if (!telnet_) {
         input_.Push(bytes);
+        if (emptied) break;
         continue;
       }
       std::vector<std::uint8_t> data;
@@ -295,6 +309,7 @@ class DescriptorLine final : public Line {
       if (control_.size() + replies.size() <= kLineBufferBytes) {
         control_.insert(control_.end(), replies.begin(), replies.end());
       }
+      if (emptied) break;
     }
     if (!control_.empty()) Push();
     return came;
@@ -318,8 +333,11 @@ class DescriptorLine final : public Line {
   bool closed_ = false;
   // The kernel may hold input the line has not taken: at the opening, after
   // a look that saw the descriptor readable, and while the input buffer is
-  // full, until a read finds nothing more.
+  // full, until a read finds nothing more (or, after a look that saw input
+  // alone, takes less than it asked for).
   bool mayHaveInput_ = true;
+  // The last look saw input waiting and no sign of the peer's end.
+  bool inputAlone_ = false;
   // See Line::HeldSince; set at the pushes.
   std::optional<std::chrono::steady_clock::time_point> heldSince_;
   std::string problem_;

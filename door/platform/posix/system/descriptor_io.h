@@ -47,6 +47,8 @@ class SharedDescriptor final {
   // The board's descriptor, for poll().
   int fd() const { return fd_; }
   bool socket() const { return socket_; }
+  // A regular file: a read that comes short is followed by its end.
+  bool regular() const { return regular_; }
   // One read of at most into.size() bytes (not empty); never waits. A
   // descriptor open for writing only has nothing to read, ever: that is no
   // hang-up of its own.

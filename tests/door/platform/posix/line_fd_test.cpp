@@ -110,6 +110,26 @@ TEST_F(SocketLine, WriteToAResetPeerIsALostCarrier) {
   EXPECT_FALSE(line_->Status().carrier);
 }
 
+// A wait that saw a key takes what the kernel holds in one read; a key
+// that comes after that read is taken by the next wait, which it ends at
+// once, and none is lost between the two.
+TEST_F(SocketLine, AKeyThatComesAfterTheReadIsTakenByTheNextWait) {
+  OpenLine(false);
+  ASSERT_FALSE(line_->Status().inputReady);
+  CallerSends({'a'});
+  Step(10);
+  EXPECT_EQ(line_->Receive(), std::optional<std::uint8_t>('a'));
+  CallerSends({'b', 'c'});
+  // Were the line not watched for input now, this would wait its whole
+  // time and find nothing.
+  const std::array<InputWatch*, 1> sources = {line_.get()};
+  WaitForInput(sources, 30000);
+  std::vector<std::uint8_t> got;
+  while (const auto c = line_->Receive()) got.push_back(*c);
+  EXPECT_EQ(got, (std::vector<std::uint8_t>{'b', 'c'}));
+  EXPECT_TRUE(line_->Status().carrier);
+}
+
 TEST_F(SocketLine, LoweringDtrHangsUp) {
   OpenLine(false);
   line_->SetDtr(false);

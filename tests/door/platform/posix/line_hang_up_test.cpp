@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,21 @@ TEST_P(CallerOnSocket, ACallerWhoOnlyStopsSendingKeepsTheCarrierUntilItsEndOfFil
   Flood(std::size_t{1} << 20);
   ::shutdown(caller_, SHUT_WR);
   EXPECT_TRUE(line_->Status().carrier);
+}
+
+// A caller whose last key and end of sending come together: the wait that
+// wakes for the key sees the end as well, and the read that takes the key
+// goes on to it, so the door knows the caller gone before it answers.
+TEST_P(CallerOnSocket, ACallerWhoSendsAKeyAndHangsUpIsGoneWhenTheKeyIsTaken) {
+  ASSERT_TRUE(line_->Status().carrier);
+  ASSERT_EQ(::send(caller_, "\r", 1, 0), 1);
+  ::shutdown(caller_, SHUT_WR);
+  const std::array<InputWatch*, 1> sources = {line_.get()};
+  SleepWatching(sources, 10);
+  const LineStatus status = line_->Status();
+  EXPECT_TRUE(status.inputReady);
+  EXPECT_FALSE(status.carrier);
+  EXPECT_EQ(line_->Receive(), std::optional<std::uint8_t>('\r'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CallerOnSocket, ::testing::Values(false, true),
