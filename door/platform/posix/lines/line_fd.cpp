@@ -162,8 +162,10 @@ class DescriptorLine final : public Line {
       purged += input_.size();
       input_.Clear();
     } while (Pull() && purged < kPurgeLimit);
+    // The last read said whether the kernel holds more (a purge cut short
+    // by its limit leaves that known); what comes after it is seen by the
+    // next wait.
     input_.Clear();
-    mayHaveInput_ = true;
   }
 
   void PurgeOutput() override { output_.Clear(); }
