@@ -198,8 +198,12 @@ std::uint8_t FossilPort::ReceiveChar() {
   }
 
   std::uint8_t c = 0;
-  if (keyboard_.KeyPressed() && (settings_.line.localKeyboard ||
-                                 (!carrier_.expectedCarrier && !settings_.line.ignoreCarrier))) {
+  // The keyboard is asked only where its key may be taken: with a caller
+  // on the line and no local keyboard, no key is ever read here, and
+  // asking would cost a look at the console for every byte received.
+  const bool keyTaken =
+      settings_.line.localKeyboard || (!carrier_.expectedCarrier && !settings_.line.ignoreCarrier);
+  if (keyTaken && keyboard_.KeyPressed()) {
     c = keyboard_.ReadKey();
   } else if (InputReady()) {
     c = static_cast<std::uint8_t>(Call(FossilFunction::kReceiveWait, 0) & 0xFF);
