@@ -9,10 +9,10 @@
 #include "door/delay.h"
 #include "door/device_state.h"
 #include "door/door_settings.h"
-#include "door/driver_select.h"
 #include "door/error_status.h"
 #include "door/fossil_port.h"
 #include "door/local_keyboard.h"
+#include "door/local_line_driver.h"
 #include "door/platform/machine.h"
 #include "door/remote_devices.h"
 #include "door/runtime/text_runtime.h"
@@ -40,9 +40,9 @@ class Door {
   DeviceState devices;
   ColourState attributes;
   Calendar calendar;
-  // The driver every FOSSIL call goes to: the machine's, unless the caller
-  // is at the board's own keyboard.
-  DriverSelect driver;
+  // The driver every FOSSIL call goes to: the machine's, or the local line
+  // when the caller is at the board's own keyboard.
+  LocalLineDriver driver;
   // The caller's line: the FOSSIL port, the remote text devices on it, and
   // the colours written through them.
   FossilPort fossil;

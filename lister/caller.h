@@ -14,10 +14,10 @@ namespace tembrel {
 
 // Where the caller's line is, as the board's file gives it.
 enum class LineChoice : std::uint8_t {
-  kConfigured,     // the file names no line: the port of the command line or parameter file
-  kPort,           // the FOSSIL port the board opened for this call
-  kBoardKeyboard,  // the sysop at the board's own keyboard: no port is opened at all
-  kDescriptor,     // the caller's telnet socket, handed down by its descriptor
+  kConfigured,  // the file names no line: the port of the command line or parameter file
+  kPort,        // the FOSSIL port the board opened for this call
+  kLocalLine,   // the sysop at the board's own keyboard: no port is opened at all
+  kDescriptor,  // the caller's telnet socket, handed down by its descriptor
 };
 
 struct CallerLine {

@@ -28,7 +28,7 @@ Caller DoorSysCallerOf(const dovian::DoorSysCaller& read, dovian::Calendar& cale
   if (read.line == dovian::DoorSysLine::kPort) {
     caller.line = CallerLine{.choice = LineChoice::kPort, .port = read.port};
   } else if (read.line == dovian::DoorSysLine::kLocal) {
-    caller.line.choice = LineChoice::kBoardKeyboard;
+    caller.line.choice = LineChoice::kLocalLine;
   }
   return caller;
 }

@@ -63,10 +63,10 @@ void OpenLine(dovian::Door& door, ListerState& state) {
   }
   // The port the board opened for this call wins over the configured one.
   if (line.choice == LineChoice::kPort) state.port = line.port;
-  // The board's own keyboard: the run goes on as after no carrier at
-  // opening, on a line of the library's own, and the machine's driver is
-  // asked for nothing.
-  if (line.choice == LineChoice::kBoardKeyboard) door.driver.UseBoardKeyboard();
+  // The local line, the sysop at the board's own keyboard: the run goes on
+  // as after no carrier at opening, on a line of the library's own, and the
+  // machine's driver is asked for nothing.
+  if (line.choice == LineChoice::kLocalLine) door.driver.UseLocalLine();
   // Asked for before the port opens, so that the caller's first byte is
   // already in the caller's characters; the port is only known now (the
   // parameter file or DOOR.SYS may give it).

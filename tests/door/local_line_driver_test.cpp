@@ -1,4 +1,4 @@
-#include "door/driver_select.h"
+#include "door/local_line_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -13,34 +13,34 @@ namespace {
 
 using platform::FossilFunction;
 
-class DriverSelectTest : public ::testing::Test {
+class LocalLineDriverTest : public ::testing::Test {
  protected:
   sim::SimClock clock;
   sim::SimFossil machine{clock};
   sim::SimConsole console;
   sim::SimKeyboard keys{clock};
   sim::SimEventWait events{clock, machine, keys};
-  DriverSelect driver{machine, console, events};
+  LocalLineDriver driver{machine, console, events};
 };
 
-TEST_F(DriverSelectTest, TheMachinesDriverAnswersUntilTheBoardsKeyboardIsChosen) {
+TEST_F(LocalLineDriverTest, TheMachinesDriverAnswersUntilTheLocalLineIsChosen) {
   machine.Port(2).SetCarrier(true);
   EXPECT_EQ(driver.Call(FossilFunction::kInitialise, 0, 2), platform::kFossilSignature);
   EXPECT_NE(driver.Call(FossilFunction::kStatus, 0, 2) & platform::kStatusCarrier, 0);
   EXPECT_EQ(machine.Calls().size(), 2u);
-  EXPECT_FALSE(driver.BoardKeyboard());
+  EXPECT_FALSE(driver.OnLocalLine());
 }
 
-// The board's own keyboard answers like a port without carrier or input,
+// The local line answers like a port without carrier or input,
 // in the status bits the library reads, whatever the machine's port holds;
 // every byte is taken and gone, only the local screen write shows, and the
 // machine's driver hears nothing of any of it.
-TEST_F(DriverSelectTest, TheBoardsKeyboardIsALineWithoutCarrierOrInput) {
+TEST_F(LocalLineDriverTest, TheLocalLineIsALineWithoutCarrierOrInput) {
   // A caller on the machine's port, bytes waiting: a call passed on to the
   // machine would show both.
   machine.Port(0).SetCarrier(true);
   machine.Port(0).CallerSends("caller");
-  driver.UseBoardKeyboard();
+  driver.UseLocalLine();
 
   EXPECT_EQ(driver.Call(FossilFunction::kInitialise, 0, 0), platform::kFossilSignature);
   const auto expectIdleLine = [this](FossilFunction asked) {
@@ -69,14 +69,14 @@ TEST_F(DriverSelectTest, TheBoardsKeyboardIsALineWithoutCarrierOrInput) {
   EXPECT_TRUE(machine.Calls().empty());
 }
 
-// A wait on the keyboard line hears nothing of the machine's port: not its
+// A wait on the local line hears nothing of the machine's port: not its
 // caller's bytes nor its hang-up, which would end every wait at once.
-TEST_F(DriverSelectTest, AWaitOnTheBoardsKeyboardEndsOnlyAtAKeyOrItsDeadline) {
+TEST_F(LocalLineDriverTest, AWaitOnTheLocalLineEndsOnlyAtAKeyOrItsDeadline) {
   using namespace std::chrono_literals;
   machine.Port(0).SetCarrier(true);
   machine.Port(0).CallerSends("x");
   machine.Port(0).SetCarrierAt(1s, false);
-  driver.UseBoardKeyboard();
+  driver.UseLocalLine();
   EXPECT_EQ(driver.Wait({.input = true, .carrier = false}, 3000), platform::WaitEnd::kDeadline);
   EXPECT_EQ(clock.Elapsed(), 3s);
   keys.Type("k", 4s);

@@ -1,4 +1,4 @@
-#include "door/driver_select.h"
+#include "door/local_line_driver.h"
 
 #include <span>
 
@@ -6,9 +6,9 @@ namespace dovian {
 
 using platform::FossilFunction;
 
-std::uint16_t DriverSelect::Call(FossilFunction function, std::uint8_t argument,
-                                 std::uint16_t port) {
-  if (!boardKeyboard_) return machine_.Call(function, argument, port);
+std::uint16_t LocalLineDriver::Call(FossilFunction function, std::uint8_t argument,
+                                    std::uint16_t port) {
+  if (!localLine_) return machine_.Call(function, argument, port);
   switch (function) {
     case FossilFunction::kInitialise:
       return platform::kFossilSignature;
@@ -34,8 +34,8 @@ std::uint16_t DriverSelect::Call(FossilFunction function, std::uint8_t argument,
   return 0;
 }
 
-platform::WaitEnd DriverSelect::Wait(const platform::WaitFor& what, std::uint64_t deadline) {
-  if (!boardKeyboard_) return events_.Wait(what, deadline);
+platform::WaitEnd LocalLineDriver::Wait(const platform::WaitFor& what, std::uint64_t deadline) {
+  if (!localLine_) return events_.Wait(what, deadline);
   if (what.outputRoom) return platform::WaitEnd::kReady;
   if (what.carrier.value_or(false)) return platform::WaitEnd::kCarrier;
   // Asking the machine about its port would hear of a line this run does
@@ -43,8 +43,8 @@ platform::WaitEnd DriverSelect::Wait(const platform::WaitFor& what, std::uint64_
   return events_.Wait({.localKey = what.localKey}, deadline);
 }
 
-void DriverSelect::SendUtf8(std::uint16_t port) {
-  if (boardKeyboard_) {
+void LocalLineDriver::SendUtf8(std::uint16_t port) {
+  if (localLine_) {
     screen_.ShowUtf8();
   } else {
     machine_.SendUtf8(port);
