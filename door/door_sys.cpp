@@ -29,7 +29,7 @@ std::size_t TakeDigits(std::string_view& text, std::size_t most, std::int32_t& v
 // writes "TELNET" or nothing there) names no port, and the door's own
 // configuration stays in force rather than the run being refused.
 void ReadPortLine(std::string_view text, DoorSysCaller& caller) {
-  caller.line = DoorSysLine::kNotGiven;
+  caller.portKind = DoorSysPort::kNotGiven;
   if (!StartsWithNoCase(text, "COM")) return;
   text.remove_prefix(3);
   if (!text.empty() && text.back() == ':') text.remove_suffix(1);
@@ -37,10 +37,10 @@ void ReadPortLine(std::string_view text, DoorSysCaller& caller) {
   // Port numbers are 16 bits: COM1 to COM65536.
   if (text.empty() || TakeDigits(text, 5, n) == 0 || !text.empty() || n > 65536) return;
   if (n == 0) {
-    caller.line = DoorSysLine::kLocal;
+    caller.portKind = DoorSysPort::kCom0;
     return;
   }
-  caller.line = DoorSysLine::kPort;
+  caller.portKind = DoorSysPort::kCom;
   caller.port = static_cast<std::uint16_t>(n - 1);
 }
 

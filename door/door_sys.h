@@ -4,7 +4,7 @@
 // it needs and leaves the rest alone.
 //
 //   line  what the door takes from it
-//      1  the port: 'COMn:' is port n - 1, "COM0:" the board's own keyboard
+//      1  the port: 'COMn:' is port n - 1, "COM0:" none (the local line)
 //      2  the caller's line rate in bit/s
 //     10  the caller's full name
 //     17  the date of the last call, 'mm/dd/yy' or 'mm-dd-yy'
@@ -36,17 +36,17 @@ inline constexpr std::size_t kDoorSysNameMax = 36;
 // The most of the file that is read.
 inline constexpr std::size_t kDoorSysMaxRead = kDropFileMaxRead;
 
-// Where the board says the caller is.
-enum class DoorSysLine : std::uint8_t {
+// The port line 1 names, and so where the board says the caller is.
+enum class DoorSysPort : std::uint8_t {
   kNotGiven,  // line 1 names no port: the door's own configuration stands
-  kPort,      // 'COMn:', n from 1 on
-  kLocal,     // "COM0:": the sysop at the board's own keyboard, no port at all
+  kCom,       // 'COMn:', n from 1 on
+  kCom0,      // "COM0:": no port at all, the sysop at the board's own keyboard
 };
 
 // What a door takes from DOOR.SYS.
 struct DoorSysCaller {
-  DoorSysLine line = DoorSysLine::kNotGiven;
-  std::uint16_t port = 0;      // with kPort: n - 1 of 'COMn:' (0 = COM1)
+  DoorSysPort portKind = DoorSysPort::kNotGiven;
+  std::uint16_t port = 0;      // with kCom: n - 1 of 'COMn:' (0 = COM1)
   std::uint16_t lineRate = 0;  // 0 when line 2 is no number below 65536
   std::string name;            // at most kDoorSysNameMax characters
   bool ansi = false;           // line 20 is "GR"

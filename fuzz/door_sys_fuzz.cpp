@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31,
                 "the last log-in is a date of the forms read");
   fuzz::Require(d.hour == 0 && d.min == 0 && d.sec == 0, "the last log-in is at midnight");
-  fuzz::Require(crLf.line != dovian::DoorSysLine::kNotGiven || crLf.port == 0,
+  fuzz::Require(crLf.portKind != dovian::DoorSysPort::kNotGiven || crLf.port == 0,
                 "no port is made up");
 
   dovian::DoorSysCaller lf;

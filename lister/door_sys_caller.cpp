@@ -25,9 +25,9 @@ Caller DoorSysCallerOf(const dovian::DoorSysCaller& read, dovian::Calendar& cale
   caller.ansi = read.ansi;
   caller.lineRate = read.lineRate;
   caller.lastCall = DoorSysLastCall(calendar, read.lastLogIn);
-  if (read.line == dovian::DoorSysLine::kPort) {
+  if (read.portKind == dovian::DoorSysPort::kCom) {
     caller.line = CallerLine{.choice = LineChoice::kPort, .port = read.port};
-  } else if (read.line == dovian::DoorSysLine::kLocal) {
+  } else if (read.portKind == dovian::DoorSysPort::kCom0) {
     caller.line.choice = LineChoice::kLocalLine;
   }
   return caller;

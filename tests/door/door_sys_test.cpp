@@ -20,7 +20,7 @@ using boardkit::DoorSysText;
 using dovian::DateTime;
 using dovian::DoorSysCaller;
 using dovian::DoorSysFault;
-using dovian::DoorSysLine;
+using dovian::DoorSysPort;
 using dovian::YearRule;
 
 constexpr YearRule k1900 = YearRule::kNineteenHundreds;
@@ -88,7 +88,7 @@ TEST(ParseDoorSysTest, TheLinesADoorReads) {
                                                   .name = "Jane Roe",
                                                   .lastCallDate = "03/15/91",
                                                   .graphics = "GR"}));
-  EXPECT_EQ(caller.line, DoorSysLine::kPort);
+  EXPECT_EQ(caller.portKind, DoorSysPort::kCom);
   EXPECT_EQ(caller.port, 1);
   EXPECT_EQ(caller.lineRate, 19200);
   EXPECT_EQ(caller.name, "Jane Roe");
@@ -100,22 +100,22 @@ TEST(ParseDoorSysTest, TheLinesADoorReads) {
 TEST(ParseDoorSysTest, ThePortLine) {
   struct Case {
     const char* text;
-    DoorSysLine line;
+    DoorSysPort portKind;
     std::uint16_t port;
   };
   const Case cases[] = {
-      {"COM1:", DoorSysLine::kPort, 0},         {"COM4:", DoorSysLine::kPort, 3},
-      {"com2:", DoorSysLine::kPort, 1},         {"COM3", DoorSysLine::kPort, 2},
-      {"COM16:", DoorSysLine::kPort, 15},       {"COM65536:", DoorSysLine::kPort, 65535},
-      {"COM0:", DoorSysLine::kLocal, 0},        {"COM0", DoorSysLine::kLocal, 0},
-      {"COM65537:", DoorSysLine::kNotGiven, 0}, {"COM:", DoorSysLine::kNotGiven, 0},
-      {"COM1:x", DoorSysLine::kNotGiven, 0},    {"COM-1:", DoorSysLine::kNotGiven, 0},
-      {"TELNET", DoorSysLine::kNotGiven, 0},    {"", DoorSysLine::kNotGiven, 0},
+      {"COM1:", DoorSysPort::kCom, 0},          {"COM4:", DoorSysPort::kCom, 3},
+      {"com2:", DoorSysPort::kCom, 1},          {"COM3", DoorSysPort::kCom, 2},
+      {"COM16:", DoorSysPort::kCom, 15},        {"COM65536:", DoorSysPort::kCom, 65535},
+      {"COM0:", DoorSysPort::kCom0, 0},         {"COM0", DoorSysPort::kCom0, 0},
+      {"COM65537:", DoorSysPort::kNotGiven, 0}, {"COM:", DoorSysPort::kNotGiven, 0},
+      {"COM1:x", DoorSysPort::kNotGiven, 0},    {"COM-1:", DoorSysPort::kNotGiven, 0},
+      {"TELNET", DoorSysPort::kNotGiven, 0},    {"", DoorSysPort::kNotGiven, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const DoorSysCaller caller = Parse(DoorSysText({.port = c.text}));
-    EXPECT_EQ(caller.line, c.line);
+    EXPECT_EQ(caller.portKind, c.portKind);
     EXPECT_EQ(caller.port, c.port);
   }
 }
