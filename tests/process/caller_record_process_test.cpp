@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/process/door_process.h"
+#include "tests/process/nodes.h"
 #include "tests/process/process_board.h"
 
 namespace tembrel::process_test {
@@ -61,9 +62,6 @@ bool ReachesTheEnd(int node) {
 bool KnownBefore(int node) {
   return node % 3 == 0;
 }
-std::string NodeCaller(int node) {
-  return "Caller " + std::to_string(node);
-}
 
 // The record's lines; false when the text is not a whole record: every
 // line ends in CR LF and is a record line or the sysop's.
@@ -80,12 +78,6 @@ bool WholeRecord(const std::string& text, std::vector<std::string>& lines) {
   }
   return true;
 }
-
-struct Node {
-  TempDir board;
-  std::unique_ptr<DoorRun> door;
-  std::string problem;  // empty while all is well
-};
 
 void Call(Node& node, int number) {
   Channel& line = node.door->caller();
@@ -142,26 +134,12 @@ TEST(CallerRecordProcess, FiftyDoorsOnOneRecordKeepEveryCallerWhoReachedTheEndAn
   });
 
   std::vector<std::unique_ptr<Node>> nodes;
-  for (int i = 0; i < kDoors; ++i) {
-    auto node = std::make_unique<Node>();
-    ASSERT_TRUE(
-        WriteBoard(node->board.path(), LongList(1), {.name = NodeCaller(i), .ansi = false}));
-    DoorOptions options;
-    options.arguments = {(shared.path() / "FILES.LST").string(), "TEMBREL.LOG", "/R", "/Y"};
-    options.fossil = "0=fd:3";
-    options.callerOnDescriptor3 = true;
-    node->door = std::make_unique<DoorRun>(node->board.path(), options);
-    ASSERT_TRUE(node->door->started());
-    nodes.push_back(std::move(node));
-  }
-  std::vector<std::thread> callers;
-  callers.reserve(kDoors);
-  for (int i = 0; i < kDoors; ++i) {
-    callers.emplace_back(Call, std::ref(*nodes[static_cast<std::size_t>(i)]), i);
-  }
-  for (std::thread& t : callers) t.join();
+  DoorOptions options;
+  options.arguments = {(shared.path() / "FILES.LST").string(), "TEMBREL.LOG", "/R", "/Y"};
+  RunNodes(nodes, kDoors, LongList(1), options, Call);
   stop = true;
   reader.join();
+  ASSERT_FALSE(HasFatalFailure());
 
   for (int i = 0; i < kDoors; ++i) {
     EXPECT_EQ(nodes[static_cast<std::size_t>(i)]->problem, "")

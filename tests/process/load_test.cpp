@@ -5,14 +5,12 @@
 // log whole and end with 0; none may see another's files or bytes.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/process/door_process.h"
+#include "tests/process/nodes.h"
 #include "tests/process/process_board.h"
 
 namespace tembrel::process_test {
@@ -21,12 +19,6 @@ namespace {
 constexpr int kDoors = 100;
 // One page and a bit: every door is asked "More" once.
 constexpr int kEntries = 30;
-
-struct Node {
-  TempDir board;
-  std::unique_ptr<DoorRun> door;
-  std::string problem;  // empty while all is well
-};
 
 // The caller of one node: waits for each prompt and answers it.
 void Call(Node& node, int number) {
@@ -56,35 +48,9 @@ std::vector<std::string> RunLog(int i) {
           "- " + tag + ": Normal ending."};
 }
 
-// Starts kDoors doors at once, each on its own board, and lets every
-// caller answer. `sharedLog`: every door is given this one log instead of
-// its board's own.
-void RunNodes(std::vector<std::unique_ptr<Node>>& nodes,
-              const std::optional<std::filesystem::path>& sharedLog = std::nullopt) {
-  for (int i = 0; i < kDoors; ++i) {
-    auto node = std::make_unique<Node>();
-    BoardCaller caller;
-    caller.name = "Caller " + std::to_string(i);
-    caller.ansi = false;  // plain text, so the transcripts compare as they are
-    ASSERT_TRUE(WriteBoard(node->board.path(), LongList(kEntries), caller));
-    DoorOptions options;
-    options.fossil = "0=fd:3";
-    options.callerOnDescriptor3 = true;
-    if (sharedLog) options.arguments = {"FILES.LST", sharedLog->string()};
-    node->door = std::make_unique<DoorRun>(node->board.path(), options);
-    ASSERT_TRUE(node->door->started());
-    nodes.push_back(std::move(node));
-  }
-  std::vector<std::thread> callers;
-  for (int i = 0; i < kDoors; ++i) {
-    callers.emplace_back(Call, std::ref(*nodes[static_cast<std::size_t>(i)]), i);
-  }
-  for (std::thread& t : callers) t.join();
-}
-
 TEST(Load, AHundredDoorsAtOnceEachServeTheirOwnCallerAndEndNormally) {
   std::vector<std::unique_ptr<Node>> nodes;
-  RunNodes(nodes);
+  RunNodes(nodes, kDoors, LongList(kEntries), {}, Call);
   ASSERT_EQ(nodes.size(), static_cast<std::size_t>(kDoors));
 
   int served = 0;
@@ -115,7 +81,10 @@ TEST(Load, AHundredDoorsAtOnceEachServeTheirOwnCallerAndEndNormally) {
 TEST(Load, AHundredDoorsSharingOneLogLoseNoLineOfIt) {
   TempDir shared;
   std::vector<std::unique_ptr<Node>> nodes;
-  RunNodes(nodes, shared.path() / std::string(kLogName));
+  // Every door is given the one log instead of its board's own.
+  DoorOptions options;
+  options.arguments = {"FILES.LST", (shared.path() / std::string(kLogName)).string()};
+  RunNodes(nodes, kDoors, LongList(kEntries), options, Call);
   ASSERT_EQ(nodes.size(), static_cast<std::size_t>(kDoors));
   for (const auto& node : nodes) EXPECT_EQ(node->problem, "") << node->door->Transcript();
 
