@@ -2,9 +2,10 @@
 // and the process-level measures alike: a process started in the board's
 // directory by the shared launcher (launcher.h), and the far ends of its
 // descriptors held here (the caller's line, the sysop's keyboard and
-// screen). Every wait has a deadline, and a process still running when its
-// object goes is killed, so a hung door fails its test or its measure
-// instead of hanging the run.
+// screen), every byte that reaches them kept with the moment it arrived.
+// Every wait has a deadline, and a process still running when its object
+// goes is killed, so a hung door fails its test or its measure instead of
+// hanging the run.
 #pragma once
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -20,7 +22,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -112,12 +113,14 @@ class UniqueFd {
 };
 
 // Our end of a byte stream to or from the door: a socket, a pipe or a pty
-// master. A reader thread collects what arrives, so the door never blocks
-// on a full buffer while the test is busy elsewhere.
+// master. A reader thread collects what arrives, with the moment each
+// piece came, so the door never blocks on a full buffer while the test or
+// the measure is busy elsewhere. The thread sleeps in poll until bytes come
+// or it is told to stop: a channel costs nothing while the door is quiet.
 class Channel {
  public:
   // Takes `fd`; `readable`: collect what arrives on it.
-  Channel(UniqueFd fd, bool readable) : fd_(std::move(fd)) {
+  Channel(UniqueFd fd, bool readable) : fd_(std::move(fd)), wake_(::eventfd(0, EFD_CLOEXEC)) {
     int type = 0;
     socklen_t length = sizeof type;
     socket_ = ::getsockopt(fd_.get(), SOL_SOCKET, SO_TYPE, &type, &length) == 0;
@@ -151,16 +154,7 @@ class Channel {
   // Waits until `needle` has arrived after the end of the previous match,
   // and moves past it. False at the deadline or when the stream ended first.
   bool WaitFor(std::string_view needle, Duration timeout = kGuard) {
-    std::unique_lock lock(mutex_);
-    std::size_t found = std::string::npos;
-    arrived_.wait_for(lock, timeout, [&] {
-      found = received_.find(needle, cursor_);
-      return found != std::string::npos || ended_;
-    });
-    if (found == std::string::npos) found = received_.find(needle, cursor_);
-    if (found == std::string::npos) return false;
-    cursor_ = found + needle.size();
-    return true;
+    return WaitForAny({std::string(needle)}, timeout).has_value();
   }
 
   // Waits until one of `needles` has arrived after the end of the previous
@@ -187,11 +181,41 @@ class Channel {
     return which;
   }
 
+  // The moment (MonotonicSeconds) the last byte of the last match arrived.
+  double MatchedAt() const {
+    std::lock_guard lock(mutex_);
+    if (cursor_ == 0) return 0;
+    // The piece that brought the byte before the cursor.
+    const auto piece =
+        std::upper_bound(arrivals_.begin(), arrivals_.end(), cursor_ - 1,
+                         [](std::size_t offset, const auto& a) { return offset < a.first; });
+    return piece != arrivals_.end() ? piece->second : 0;
+  }
+  // Where the last match ended in what arrived.
+  std::size_t Cursor() const {
+    std::lock_guard lock(mutex_);
+    return cursor_;
+  }
+
+  // Waits for the first byte; the moment it arrived, or nothing at the
+  // deadline or when the stream ended without one.
+  std::optional<double> WaitForFirstByte(Duration timeout = kGuard) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, timeout, [&] { return !arrivals_.empty() || ended_; });
+    if (arrivals_.empty()) return std::nullopt;
+    return arrivals_.front().second;
+  }
+
   // Waits until the other end has closed (or, for a pty, the last process
   // on it has gone).
   bool WaitForEnd(Duration timeout = kGuard) {
     std::unique_lock lock(mutex_);
     return arrived_.wait_for(lock, timeout, [&] { return ended_; });
+  }
+  // The moment the end was seen (0 before it).
+  double EndedAt() const {
+    std::lock_guard lock(mutex_);
+    return endedAt_;
   }
 
   // Everything that arrived so far.
@@ -208,12 +232,26 @@ class Channel {
   // Stops reading, as a caller who no longer takes the door's bytes (they
   // pile up in the kernel's buffers), and starts again.
   void PauseReading() { paused_ = true; }
-  void ResumeReading() { paused_ = false; }
+  void ResumeReading() {
+    {
+      std::lock_guard lock(mutex_);
+      paused_ = false;
+    }
+    resumed_.notify_all();
+  }
 
   // Stops collecting and closes our end: for the caller's line, hanging up.
   void HangUp() {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    resumed_.notify_all();
+    if (reader_.joinable()) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
+      reader_.join();
+    }
     fd_.Reset();
   }
 
@@ -239,21 +277,27 @@ class Channel {
   }
 
   void ReadLoop() {
-    char buffer[4096];
-    while (!stop_) {
-      if (paused_) {
-        std::this_thread::sleep_for(1ms);
-        continue;
+    std::vector<char> buffer(16384);
+    for (;;) {
+      pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+      {
+        // A paused caller takes nothing until resumed or stopped.
+        std::unique_lock lock(mutex_);
+        resumed_.wait(lock, [&] { return !paused_ || stop_; });
+        if (stop_) return;
       }
-      pollfd p{fd_.get(), POLLIN, 0};
-      if (::poll(&p, 1, 10) <= 0) continue;
-      const ssize_t got = ::read(fd_.get(), buffer, sizeof buffer);
+      if (fds[0].revents == 0) continue;
+      const ssize_t got = ::read(fd_.get(), buffer.data(), buffer.size());
       if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+      const double at = MonotonicSeconds();
       std::lock_guard lock(mutex_);
       if (got > 0) {
-        received_.append(buffer, static_cast<std::size_t>(got));
+        received_.append(buffer.data(), static_cast<std::size_t>(got));
+        arrivals_.emplace_back(received_.size(), at);
       } else {
         ended_ = true;  // end of file, or EIO on a pty whose other side has gone
+        endedAt_ = at;
       }
       arrived_.notify_all();
       if (got <= 0) return;
@@ -261,14 +305,19 @@ class Channel {
   }
 
   UniqueFd fd_;
+  UniqueFd wake_;  // written once to stop the reader
   bool socket_ = false;
   mutable std::mutex mutex_;
   std::condition_variable arrived_;
+  std::condition_variable resumed_;
   std::string received_;
+  // End offset in received_ and arrival moment of each piece.
+  std::vector<std::pair<std::size_t, double>> arrivals_;
   std::size_t cursor_ = 0;
   bool ended_ = false;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> paused_{false};
+  double endedAt_ = 0;
+  bool stop_ = false;
+  bool paused_ = false;
   std::thread reader_;
 };
 
