@@ -23,7 +23,7 @@
 
 #include "bench/support/bench_board.h"
 #include "bench/support/conversation.h"
-#include "bench/support/door_run.h"
+#include "bench/support/door_on_line.h"
 #include "bench/support/median.h"
 #include "tools/boardkit/board_files.h"
 
@@ -45,9 +45,9 @@ struct Listing {
 Listing Run(const std::filesystem::path& board, const std::vector<std::string>& arguments,
             const std::string& binary) {
   Listing listing;
-  bench::DoorRun door(board, arguments, binary);
+  bench::DoorRun door(board, bench::OnTheLine(arguments, binary));
   listing.call = bench::Converse(door, bench::YesAtMore());
-  const std::optional<bench::DoorEnd> end = door.Wait(30);
+  const std::optional<bench::DoorEnd> end = bench::Wait(door, 30);
   if (!listing.call.ok || !end || !end->ExitedWith(0)) return listing;
   const std::vector<const bench::Turn*> date = listing.call.At(0);
   const std::vector<const bench::Turn*> more = listing.call.At(1);
@@ -58,7 +58,7 @@ Listing Run(const std::filesystem::path& board, const std::vector<std::string>& 
   listing.pageSeconds = more[0]->arrived - date[0]->answered;
   listing.listingSeconds = last[0]->arrived - date[0]->answered;
   listing.cpuSeconds = *last[0]->cpu - *date[0]->cpu;
-  listing.line = door.LineText();
+  listing.line = bench::LineText(door);
   listing.ok = true;
   return listing;
 }

@@ -20,7 +20,7 @@
 
 #include "bench/support/bench_board.h"
 #include "bench/support/conversation.h"
-#include "bench/support/door_run.h"
+#include "bench/support/door_on_line.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ struct Node {
 // One caller: answers every prompt as soon as it comes, until the end.
 void Call(Node& node) {
   node.call = bench::Converse(*node.door, bench::YesAtMore("y"), 60);
-  if (node.call.ok) node.end = node.door->Wait(30);
+  if (node.call.ok) node.end = bench::Wait(*node.door, 30);
 }
 
 // `nodes` all started at once with `binary` and `arguments`, each with its
@@ -54,7 +54,8 @@ std::optional<AtOnce> RunAtOnce(std::vector<std::unique_ptr<Node>>& nodes,
   const double start = bench::MonotonicSeconds();
   for (auto& node : nodes) {
     node->end.reset();
-    node->door = std::make_unique<bench::DoorRun>(node->board.path(), arguments, binary);
+    node->door =
+        std::make_unique<bench::DoorRun>(node->board.path(), bench::OnTheLine(arguments, binary));
   }
   std::vector<std::thread> callers;
   callers.reserve(nodes.size());
@@ -63,11 +64,11 @@ std::optional<AtOnce> RunAtOnce(std::vector<std::unique_ptr<Node>>& nodes,
   result.wallSeconds = bench::MonotonicSeconds() - start;
   for (auto& node : nodes) {
     if (!node->end || !node->end->ExitedWith(0)) {
-      failure = "a process did not end normally: " + node->door->ScreenTail();
+      failure = "a process did not end normally: " + node->door->Transcript();
       return std::nullopt;
     }
     result.cpuSeconds += node->end->CpuSeconds();
-    result.lineBytes += static_cast<double>(node->door->LineText().size());
+    result.lineBytes += static_cast<double>(bench::LineText(*node->door).size());
   }
   return result;
 }
@@ -93,8 +94,8 @@ void BM_DoorsAtOnce(benchmark::State& state) {
       state.SkipWithError(failure.c_str());
       return;
     }
-    const std::string line = nodes.front()->door->LineText();
-    for (auto& node : nodes) sameBytes = sameBytes && node->door->LineText() == line;
+    const std::string line = bench::LineText(*nodes.front()->door);
+    for (auto& node : nodes) sameBytes = sameBytes && bench::LineText(*node->door) == line;
     const std::filesystem::path sent = nodes.front()->board.path() / "SENT.BIN";
     if (!bench::WriteBytes(sent, line)) {
       state.SkipWithError("cannot write the baseline's bytes");
@@ -106,7 +107,7 @@ void BM_DoorsAtOnce(benchmark::State& state) {
       state.SkipWithError(failure.c_str());
       return;
     }
-    for (auto& node : nodes) sameBytes = sameBytes && node->door->LineText() == line;
+    for (auto& node : nodes) sameBytes = sameBytes && bench::LineText(*node->door) == line;
   }
   state.counters["doors"] = kDoors;
   state.counters["line_bytes_per_door"] = doors->lineBytes / kDoors;

@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/bench_board.h"
-#include "bench/support/door_run.h"
+#include "bench/support/door_on_line.h"
 
 namespace {
 
@@ -38,19 +38,19 @@ ListRun RunOnList(std::uint64_t bytes) {
     run.problem = "cannot write the board";
     return run;
   }
-  bench::DoorRun door(board.path(), bench::DoorArguments());
-  const std::optional<double> prompt = door.WaitFor(bench::kDatePrompt, 10);
-  if (!prompt || !door.Send("\r")) {
-    run.problem = "no date prompt: " + door.ScreenTail();
+  bench::DoorRun door(board.path(), bench::OnTheLine(bench::DoorArguments()));
+  const std::optional<double> prompt = bench::WaitFor(door, bench::kDatePrompt, 10);
+  if (!prompt || !door.caller().Send("\r")) {
+    run.problem = "no date prompt: " + door.Transcript();
     return run;
   }
-  const std::optional<double> done = door.WaitFor(bench::kPressEnter, 600);
-  const std::optional<long> peak = door.PeakKiBSoFar();
-  if (!done || !peak || !door.Send("\r")) {
+  const std::optional<double> done = bench::WaitFor(door, bench::kPressEnter, 600);
+  const std::optional<long> peak = door.process().PeakKiBSoFar();
+  if (!done || !peak || !door.caller().Send("\r")) {
     run.problem = "the list did not end";
     return run;
   }
-  const std::optional<bench::DoorEnd> end = door.Wait(10);
+  const std::optional<bench::DoorEnd> end = bench::Wait(door, 10);
   if (!end || !end->ExitedWith(0)) {
     run.problem = "the door did not end normally";
     return run;

@@ -16,7 +16,7 @@
 #include "bench/support/before.h"
 #include "bench/support/bench_board.h"
 #include "bench/support/conversation.h"
-#include "bench/support/door_run.h"
+#include "bench/support/door_on_line.h"
 #include "tools/boardkit/board_files.h"
 
 namespace {
@@ -73,10 +73,10 @@ void BM_SameAsBefore(benchmark::State& state) {
         state.SkipWithError(("cannot write the board of " + whole.recording).c_str());
         return;
       }
-      bench::DoorRun door(board.path(), whole.arguments);
+      bench::DoorRun door(board.path(), bench::OnTheLine(whole.arguments));
       const bench::Conversation call = bench::Converse(door, bench::YesAtMore(), 60);
-      const std::optional<bench::DoorEnd> end = door.Wait(30);
-      if (!call.ok || !end || !door.WaitForLineEnd(10)) {
+      const std::optional<bench::DoorEnd> end = bench::Wait(door, 30);
+      if (!call.ok || !end || !bench::WaitForLineEnd(door, 10)) {
         differences += whole.recording + ": the call did not end; ";
         continue;
       }

@@ -15,7 +15,7 @@
 
 #include "bench/support/bench_board.h"
 #include "bench/support/conversation.h"
-#include "bench/support/door_run.h"
+#include "bench/support/door_on_line.h"
 #include "bench/support/median.h"
 #include "door/delay.h"
 #include "door/platform/posix/system/timer.h"
@@ -35,14 +35,17 @@ struct FirstByte {
 
 std::optional<FirstByte> TimeFirstByte(const std::filesystem::path& board,
                                        const std::string& binary) {
-  bench::DoorRun run(board, bench::DoorArguments(), binary);
-  const std::optional<double> first = run.WaitForFirstByte(5);
+  bench::DoorRun run(board, bench::OnTheLine(bench::DoorArguments(), binary));
+  const std::optional<double> first =
+      run.started() ? run.caller().WaitForFirstByte(std::chrono::seconds(5)) : std::nullopt;
   if (!first) return std::nullopt;
   FirstByte result;
-  result.seconds = *first - run.startTime();
+  result.seconds = *first - run.process().startTime();
   // The one-byte program may be gone already; its CPU is not what is asked.
-  if (const std::optional<double> used = run.CpuSecondsSoFar()) result.cpuSeconds = *used;
-  run.Stop();
+  if (const std::optional<double> used = run.process().CpuSecondsSoFar()) {
+    result.cpuSeconds = *used;
+  }
+  bench::Stop(run);
   return result;
 }
 
@@ -93,14 +96,14 @@ void BM_StartToDatePrompt(benchmark::State& state) {
   const std::filesystem::path sent = board.path() / "PROMPT.BIN";
   auto timeToPrompt = [&](const std::string& binary, const std::vector<std::string>& arguments,
                           bool lineOnStandardOutput) -> std::optional<double> {
-    bench::DoorRun run(board.path(), arguments, binary, lineOnStandardOutput);
-    const std::optional<double> prompt = run.WaitFor(bench::kDatePrompt, 5);
+    bench::DoorRun run(board.path(), bench::OnTheLine(arguments, binary, lineOnStandardOutput));
+    const std::optional<double> prompt = bench::WaitFor(run, bench::kDatePrompt, 5);
     if (!prompt) return std::nullopt;
     if (binary == bench::DoorBinary() && !std::filesystem::exists(sent)) {
       if (!bench::WriteBytesUpToMatch(run, sent)) return std::nullopt;
     }
-    run.Stop();
-    return *prompt - run.startTime();
+    bench::Stop(run);
+    return *prompt - run.process().startTime();
   };
   std::vector<double> door;
   std::vector<double> baseline;

@@ -16,7 +16,7 @@
 
 #include "bench/support/bench_board.h"
 #include "bench/support/conversation.h"
-#include "bench/support/door_run.h"
+#include "bench/support/door_on_line.h"
 
 namespace {
 
@@ -53,11 +53,11 @@ TracedCall Traced(const std::filesystem::path& board, const std::string& binary,
   const std::filesystem::path summary = board / summaryName;
   std::vector<std::string> strace{"-f", "-c", "-o", summary.string(), binary};
   strace.insert(strace.end(), arguments.begin(), arguments.end());
-  bench::DoorRun door(board, strace, kStrace);
+  bench::DoorRun door(board, bench::OnTheLine(strace, kStrace));
   traced.call = bench::Converse(door, bench::EnterEverywhere(), 60);
-  const std::optional<bench::DoorEnd> end = door.Wait(30);
+  const std::optional<bench::DoorEnd> end = bench::Wait(door, 30);
   traced.ok = traced.call.ok && end && end->ExitedWith(0);
-  traced.line = door.LineText();
+  traced.line = bench::LineText(door);
   traced.calls = ReadSummary(summary);
   traced.ok = traced.ok && traced.calls.count("total") != 0;
   return traced;

@@ -19,7 +19,7 @@
 #include "bench/support/before.h"
 #include "bench/support/bench_board.h"
 #include "bench/support/conversation.h"
-#include "bench/support/door_run.h"
+#include "bench/support/door_on_line.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ struct Counts {
   std::optional<double> cpuSeconds;
 };
 
-Counts CountsOf(const bench::DoorRun& run) {
-  return {run.WakeUpsSoFar(), run.CpuSecondsSoFar()};
+Counts CountsOf(bench::DoorRun& run) {
+  return {run.process().WakeUpsSoFar(), run.process().CpuSecondsSoFar()};
 }
 
 void BM_WaitAtDatePrompt(benchmark::State& state) {
@@ -46,21 +46,22 @@ void BM_WaitAtDatePrompt(benchmark::State& state) {
     // The replay needs the door's bytes up to its prompt: a first door
     // gives them.
     {
-      bench::DoorRun first(board.path(), bench::DoorArguments());
-      if (!first.WaitFor(bench::kDatePrompt, 10) || !bench::WriteBytesUpToMatch(first, sent)) {
+      bench::DoorRun first(board.path(), bench::OnTheLine(bench::DoorArguments()));
+      if (!bench::WaitFor(first, bench::kDatePrompt, 10) ||
+          !bench::WriteBytesUpToMatch(first, sent)) {
         state.SkipWithError("no date prompt");
         return;
       }
-      first.Stop();
+      bench::Stop(first);
     }
     std::filesystem::remove(board.path() / std::string(bench::kLogName));
     const std::vector<std::string> replayArguments = {
         "-t", std::to_string(kTimeoutMs), sent.string(),
         std::to_string(std::filesystem::file_size(sent))};
-    bench::DoorRun door(board.path(), bench::DoorArguments());
-    bench::DoorRun replay(board.path(), replayArguments, bench::ReplayBinary());
-    const std::optional<double> doorPrompt = door.WaitFor(bench::kDatePrompt, 10);
-    const std::optional<double> replayPrompt = replay.WaitFor(bench::kDatePrompt, 10);
+    bench::DoorRun door(board.path(), bench::OnTheLine(bench::DoorArguments()));
+    bench::DoorRun replay(board.path(), bench::OnTheLine(replayArguments, bench::ReplayBinary()));
+    const std::optional<double> doorPrompt = bench::WaitFor(door, bench::kDatePrompt, 10);
+    const std::optional<double> replayPrompt = bench::WaitFor(replay, bench::kDatePrompt, 10);
     if (!doorPrompt || !replayPrompt) {
       state.SkipWithError("no date prompt");
       return;
@@ -84,9 +85,9 @@ void BM_WaitAtDatePrompt(benchmark::State& state) {
     state.counters["cpu_fraction"] = (*doorEnd.cpuSeconds - *doorStart.cpuSeconds) / wall;
 
     const double guard = kTimeoutMs / 1000.0 + 30;
-    const std::optional<double> doorGone = door.WaitForLineEnd(guard);
-    const std::optional<double> replayGone = replay.WaitForLineEnd(guard);
-    const std::optional<bench::DoorEnd> end = door.Wait(10);
+    const std::optional<double> doorGone = bench::WaitForLineEnd(door, guard);
+    const std::optional<double> replayGone = bench::WaitForLineEnd(replay, guard);
+    const std::optional<bench::DoorEnd> end = bench::Wait(door, 10);
     if (!doorGone || !replayGone || !end) {
       state.SkipWithError("the wait did not end");
       return;

@@ -14,7 +14,7 @@
 
 #include "bench/support/bench_board.h"
 #include "bench/support/conversation.h"
-#include "bench/support/door_run.h"
+#include "bench/support/door_on_line.h"
 #include "bench/support/median.h"
 
 namespace {
@@ -30,11 +30,11 @@ struct WholeCall {
 WholeCall Run(const std::filesystem::path& board, const std::vector<std::string>& arguments,
               const std::string& binary) {
   WholeCall whole;
-  bench::DoorRun door(board, arguments, binary);
+  bench::DoorRun door(board, bench::OnTheLine(arguments, binary));
   whole.call = bench::Converse(door, bench::EnterEverywhere(), 60);
-  const std::optional<bench::DoorEnd> end = door.Wait(30);
+  const std::optional<bench::DoorEnd> end = bench::Wait(door, 30);
   if (!whole.call.ok || !end || !end->ExitedWith(0)) return whole;
-  whole.line = door.LineText();
+  whole.line = bench::LineText(door);
   whole.cpuSeconds = end->CpuSeconds();
   return whole;
 }

@@ -48,7 +48,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 CallRecord RecordOf(const DoorRun& door, const DoorEnd& end, const std::filesystem::path& logFile) {
   CallRecord call;
-  call.line = door.LineText();
+  call.line = LineText(door);
   call.status = WIFEXITED(end.waitStatus) ? WEXITSTATUS(end.waitStatus) : -1;
   call.log = LinesWithoutStamps(ReadAll(logFile));
   return call;

@@ -1,5 +1,6 @@
 #include "bench/support/conversation.h"
 
+#include <chrono>
 #include <fstream>
 
 #include "bench/support/bench_board.h"
@@ -28,19 +29,24 @@ std::vector<const Turn*> Conversation::At(std::size_t which) const {
 
 Conversation Converse(DoorRun& door, const std::vector<Answer>& answers, double timeoutSeconds) {
   Conversation call;
-  std::vector<std::string_view> prompts;
+  if (!door.started()) return call;
+  tembrel::test::Channel& line = door.caller();
+  std::vector<std::string> prompts;
   prompts.reserve(answers.size());
-  for (const Answer& answer : answers) prompts.push_back(answer.prompt);
+  for (const Answer& answer : answers) prompts.emplace_back(answer.prompt);
+  const auto timeout = std::chrono::duration_cast<tembrel::test::Duration>(
+      std::chrono::duration<double>(timeoutSeconds));
   for (;;) {
     Turn turn;
-    const std::optional<std::size_t> which = door.WaitForAny(prompts, timeoutSeconds, turn.arrived);
+    const std::optional<std::size_t> which = line.WaitForAny(prompts, timeout);
     if (!which) return call;
     const Answer& answer = answers[*which];
     turn.which = *which;
-    turn.end = door.Cursor();
-    if (answer.readCpu) turn.cpu = door.CpuSecondsSoFar();
+    turn.arrived = line.MatchedAt();
+    turn.end = line.Cursor();
+    if (answer.readCpu) turn.cpu = door.process().CpuSecondsSoFar();
     turn.answered = MonotonicSeconds();
-    if (!door.Send(answer.keys)) return call;
+    if (!line.Send(answer.keys)) return call;
     call.turns.push_back(turn);
     if (answer.last) break;
   }
@@ -65,8 +71,9 @@ bool WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 bool WriteBytesUpToMatch(const DoorRun& door, const std::filesystem::path& path) {
-  const std::string line = door.LineText();
-  return WriteBytes(path, std::string_view(line).substr(0, door.Cursor()));
+  if (!door.started()) return false;
+  const std::string line = door.caller().Received();
+  return WriteBytes(path, std::string_view(line).substr(0, door.caller().Cursor()));
 }
 
 }  // namespace bench

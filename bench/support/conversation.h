@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/support/door_run.h"
+#include "bench/support/door_on_line.h"
 
 namespace bench {
 

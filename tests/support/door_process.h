@@ -521,6 +521,7 @@ class DoorRun {
   Process& process() { return *process_; }
   // The caller's end of the line (with callerOnDescriptor3 or callerAlsoOn).
   Channel& caller() { return *caller_; }
+  const Channel& caller() const { return *caller_; }
   // The sysop's keyboard: the door's standard input (the pty with kTerminal).
   Channel& keyboard() { return keyboard_ ? *keyboard_ : *screen_; }
   // The sysop's screen: the door's standard output (the pty with kTerminal).

@@ -275,6 +275,27 @@ std::optional<long> Process::PeakKiBSoFar() const {
   return std::nullopt;
 }
 
+std::optional<long> Process::WakeUpsSoFar() const {
+  // The third field of a thread's schedstat counts the times it was put on
+  // a processor.
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+  std::error_code error;
+  long runs = 0;
+  bool any = false;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream in(task.path() / "schedstat");
+    unsigned long long onCpu = 0;
+    unsigned long long waiting = 0;
+    long slices = 0;
+    if (in >> onCpu >> waiting >> slices) {
+      runs += slices;
+      any = true;
+    }
+  }
+  if (error || !any) return std::nullopt;
+  return runs;
+}
+
 std::optional<int> RunToEnd(Launch launch, const std::filesystem::path& out,
                             const std::filesystem::path& err) {
   std::vector<int> opened;

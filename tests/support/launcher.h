@@ -88,6 +88,10 @@ class Process {
   // also count the moments before the exec, when the new process still
   // shares this one's memory.)
   std::optional<long> PeakKiBSoFar() const;
+  // How many times the scheduler has run the process so far, all its
+  // threads together (the kernel's scheduler statistics): each is a
+  // wake-up. Nothing when they cannot be read.
+  std::optional<long> WakeUpsSoFar() const;
 
  private:
   void Start(const Launch& launch);
