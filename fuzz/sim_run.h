@@ -10,7 +10,7 @@
 
 #include "door/door.h"
 #include "tests/sim/sim_machine.h"
-#include "tests/support/run_door.h"
+#include "tests/support/library_run.h"
 
 namespace fuzz {
 
@@ -25,7 +25,7 @@ inline sim::RunResult RunOnSim(sim::SimMachine& machine,
                                const std::function<void(dovian::Door&)>& body) {
   machine.timer.SetTickReadCost(std::chrono::milliseconds(1));
   try {
-    return sim::RunDoor(machine, body);
+    return sim::RunLibrary(machine, body);
   } catch (const sim::WaitedTooLong& hang) {
     std::fprintf(stderr, "the door hung: %s\n", hang.what());
     std::abort();

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/platform/posix/system/files.h"
-#include "tests/support/run_door.h"
+#include "tests/support/library_run.h"
 
 namespace bench {
 

@@ -9,7 +9,7 @@
 
 #include "door/door.h"
 #include "tests/sim/sim_machine.h"
-#include "tests/support/run_door.h"
+#include "tests/support/library_run.h"
 
 namespace {
 

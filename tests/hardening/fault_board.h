@@ -19,7 +19,7 @@
 #include "tests/lister/whole_run.h"
 #include "tests/sim/sim_machine.h"
 #include "tests/support/file_text.h"
-#include "tests/support/run_door.h"
+#include "tests/support/library_run.h"
 #include "tools/boardkit/file_list.h"
 #include "tools/boardkit/prm_builder.h"
 #include "tools/boardkit/user_files.h"

@@ -187,7 +187,7 @@ TEST(EndListTest, MoreThan32767ShownEntriesAreCountedWithoutTurningNegative) {
   state.filesShown = 32767;
   state.linesShown = 5;
   state.skipEnterWait = true;
-  const sim::RunResult r = sim::RunDoor(m, [&](dovian::Door& door) {
+  const sim::RunResult r = sim::RunLibrary(m, [&](dovian::Door& door) {
     CountLine(door, state, true);
     EndList(door, state);
   });

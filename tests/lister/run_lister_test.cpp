@@ -213,7 +213,8 @@ TEST_F(WholeRunTest, TheCallersRateIsSetOnlyInX00Mode) {
   x00.fossil.Port(0).SetCarrier(true);
   x00.fossil.Port(0).When(kDatePrompt, "\r");
   const std::vector<std::string> arguments = {"FILES.LST", "OPUS.LOG", "C:\\OPUS\\", "/E/X"};
-  EXPECT_EQ(sim::RunDoor(x00, [&](dovian::Door& door) { RunLister(door, arguments); }).status, 0);
+  EXPECT_EQ(sim::RunLibrary(x00, [&](dovian::Door& door) { RunLister(door, arguments); }).status,
+            0);
   EXPECT_EQ(x00.fossil.CountCalls(FossilFunction::kSetRate, 0xA0 + 3), 1);
 }
 

@@ -15,7 +15,7 @@
 #include "lister/run_lister.h"
 #include "tests/sim/sim_machine.h"
 #include "tests/support/file_text.h"
-#include "tests/support/run_door.h"
+#include "tests/support/library_run.h"
 #include "tools/boardkit/file_list.h"
 #include "tools/boardkit/prm_builder.h"
 #include "tools/boardkit/user_files.h"
@@ -155,7 +155,7 @@ class WholeRun {
 
   // Starts the program with `arguments` as its command line.
   sim::RunResult Start(const std::vector<std::string>& arguments) {
-    return sim::RunDoor(m, [&](dovian::Door& door) { RunLister(door, arguments); });
+    return sim::RunLibrary(m, [&](dovian::Door& door) { RunLister(door, arguments); });
   }
   // The usual call: list, log and the user-file directory.
   sim::RunResult Start() {

@@ -7,7 +7,7 @@
 #include "door/delay.h"
 #include "tests/sim/sim_machine.h"
 #include "tests/sim/sim_timer.h"
-#include "tests/support/run_door.h"
+#include "tests/support/library_run.h"
 
 namespace sim {
 namespace {
@@ -88,7 +88,7 @@ TEST(SimClockTest, DefaultCalibrationEndsInSleepModeSoDelaysMoveVirtualTime) {
   SimMachine m;
   bool sleeps = false;
   std::chrono::nanoseconds before{};
-  const RunResult run = RunDoor(m, [&](dovian::Door& door) {
+  const RunResult run = RunLibrary(m, [&](dovian::Door& door) {
     sleeps = door.delay.Sleeps();
     before = m.clock.Elapsed();
     door.delay.Delay(10);

@@ -4,7 +4,7 @@
 //   sim::SimMachine m;
 //   m.fossil.Port(0).SetCarrier(true);
 //   m.fossil.Port(0).When("More [Y/n] : ", "n");
-//   const sim::RunResult r = sim::RunDoor(m, [](dovian::Door& door) { ... });
+//   const sim::RunResult r = sim::RunLibrary(m, [](dovian::Door& door) { ... });
 //   EXPECT_EQ(m.fossil.CountCalls(FossilFunction::kSetRate), 0);
 #pragma once
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "tests/support/run_door.h"
+#include "tests/support/library_run.h"
 
 namespace sim {
 namespace {
@@ -51,9 +51,9 @@ TEST(SimConsoleTest, ReadsScriptedPiecesWithinTheBufferThenEndOfInput) {
             "b");
 }
 
-TEST(RunDoorTest, SeesTheExitStatusOrABodyThatReturned) {
+TEST(RunLibraryTest, SeesTheExitStatusOrABodyThatReturned) {
   SimMachine m;
-  const RunResult halted = RunDoor(m, [](dovian::Door& door) {
+  const RunResult halted = RunLibrary(m, [](dovian::Door& door) {
     door.runtime.WriteLine(door.runtime.Output(), "bye");
     door.runtime.Halt(8);
   });
@@ -63,7 +63,7 @@ TEST(RunDoorTest, SeesTheExitStatusOrABodyThatReturned) {
   EXPECT_EQ(m.console.OutputText(), "bye\r\n");
 
   SimMachine other;
-  const RunResult returned = RunDoor(other, [](dovian::Door&) {});
+  const RunResult returned = RunLibrary(other, [](dovian::Door&) {});
   EXPECT_FALSE(returned.exited);
   EXPECT_FALSE(other.process.ExitStatus().has_value());
 }

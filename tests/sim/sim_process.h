@@ -12,7 +12,7 @@ namespace sim {
 // What SimProcess::Exit throws. The library itself never throws; this is
 // the test's only way to leave a [[noreturn]] exit and still look at the
 // line, the console and the files afterwards, the way a board looks at a
-// door that has ended. Only RunDoor (or a test) catches it.
+// door that has ended. Only RunLibrary (or a test) catches it.
 class ProgramExit : public std::exception {
  public:
   explicit ProgramExit(int exitStatus)

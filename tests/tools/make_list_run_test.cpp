@@ -21,7 +21,7 @@
 #include "tests/process/door_process.h"
 #include "tests/sim/sim_machine.h"
 #include "tests/support/file_text.h"
-#include "tests/support/run_door.h"
+#include "tests/support/library_run.h"
 #include "tools/make-list/entry_columns.h"
 #include "tools/make-list/make_list.h"
 
@@ -131,7 +131,7 @@ ScanResult ScanWithTheDoor(const std::string& list) {
   state.logFileName = "OPUS.LOG";
   state.lastLoginPacked = INT32_MIN;
   const sim::RunResult result =
-      sim::RunDoor(m, [&](dovian::Door& door) { tembrel::ScanFileList(door, state); });
+      sim::RunLibrary(m, [&](dovian::Door& door) { tembrel::ScanFileList(door, state); });
   return {WithoutColours(m.console.OutputText()), state.filesShown, result.exited};
 }
 

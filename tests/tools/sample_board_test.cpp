@@ -16,7 +16,7 @@
 #include "tests/sim/sim_machine.h"
 #include "tests/support/file_text.h"
 #include "tests/support/launcher.h"
-#include "tests/support/run_door.h"
+#include "tests/support/library_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -112,7 +112,7 @@ SampleRun RunOnBoard(const fs::path& board, const std::vector<std::string>& argu
   line.SetCarrier(true);
   for (const auto& [text, keys] : answers) line.When(text, keys);
   const sim::RunResult result =
-      sim::RunDoor(m, [&](dovian::Door& door) { tembrel::RunLister(door, arguments); });
+      sim::RunLibrary(m, [&](dovian::Door& door) { tembrel::RunLister(door, arguments); });
   return {result.exited ? result.status : -1, line.LineText(), m.files.Text("TEMBREL.LOG")};
 }
 

@@ -10,7 +10,7 @@
 
 #include "door/runtime/code_location.h"
 #include "tests/sim/sim_machine.h"
-#include "tests/support/run_door.h"
+#include "tests/support/library_run.h"
 
 namespace dovian::runtime {
 using platform::kAccessDenied;

@@ -1,4 +1,4 @@
-#include "tests/support/run_door.h"
+#include "tests/support/library_run.h"
 
 namespace sim {
 
@@ -11,7 +11,7 @@ RunResult CatchExit(const std::function<void()>& body) {
   return RunResult{};
 }
 
-RunResult RunDoor(SimMachine& machine, const std::function<void(dovian::Door&)>& body) {
+RunResult RunLibrary(SimMachine& machine, const std::function<void(dovian::Door&)>& body) {
   dovian::Door door(machine.Machine());
   return CatchExit([&] {
     door.LibraryStartup();

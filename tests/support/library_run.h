@@ -20,7 +20,7 @@ struct RunResult {
 // Makes a Door on the machine, runs LibraryStartup and then `body`, and
 // catches the program's end. A body that returns is not an ended program:
 // nothing is closed for it, and the result says exited false.
-RunResult RunDoor(SimMachine& machine, const std::function<void(dovian::Door&)>& body);
+RunResult RunLibrary(SimMachine& machine, const std::function<void(dovian::Door&)>& body);
 
 // Runs `body` (for a test that keeps its own Door) and catches the
 // program's end the same way.
