@@ -259,6 +259,71 @@ INSTANTIATE_TEST_SUITE_P(Lines, LineThroughFaults,
                                                           " " + std::get<1>(c.param).name);
                          });
 
+// What a telnet caller's keys, negotiations among them, come to: the data
+// the door takes and the answers the caller gets.
+struct TelnetExchange {
+  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> answers;
+};
+
+TelnetExchange ExchangeWithTelnetCaller(const std::vector<std::uint8_t>& keys) {
+  TelnetExchange exchange;
+  LineEnds ends(Kind::kTelnet);
+  std::string problem;
+  if (!ends.made() || !ends.line().Open(problem)) {
+    ADD_FAILURE() << "no telnet line: " << problem;
+    return exchange;
+  }
+  std::size_t sent = 0;
+  for (int step = 0; step < kStepLimit && (sent < keys.size() || step < 100); ++step) {
+    sent = ends.CallerSends(keys, sent);
+    ends.Step();
+    while (const std::optional<std::uint8_t> c = ends.line().Receive()) {
+      exchange.data.push_back(*c);
+    }
+    ends.CallerReads();
+  }
+  for (int step = 0; step < kStepLimit && !ends.line().Status().outputEmpty; ++step) ends.Step();
+  ends.CallerReads(100);
+  exchange.answers = ends.received();
+  return exchange;
+}
+
+// A telnet client's negotiations come in the same reads as its keys, and
+// may be split anywhere between them: each is answered once, and the keys
+// around them reach the door whole, however the reads are cut and the
+// answers held back.
+TEST(TelnetLineThroughFaults, NegotiationsAreAnsweredAndKeysArriveWholeWhateverTheCallsDo) {
+  using namespace telnet;
+  std::vector<std::uint8_t> keys;
+  for (int i = 0; i < 20; ++i) {
+    for (const char c : std::string("key ") + std::to_string(i)) {
+      keys.push_back(static_cast<std::uint8_t>(c));
+    }
+    const auto option = static_cast<std::uint8_t>(24 + i % 8);
+    const std::vector<std::vector<std::uint8_t>> commands = {
+        {kIac, kDo, option},                       // a request
+        {kIac, kDont, kEcho},                      // a refusal
+        {kIac, kIac},                              // a doubled FFh
+        {kIac, kSb, 31, 0, 80, 0, 24, kIac, kSe},  // the window's size
+        {'\r', 0},                                 // CR NUL
+    };
+    for (const auto& command : commands) keys.insert(keys.end(), command.begin(), command.end());
+  }
+  const TelnetExchange plain = ExchangeWithTelnetCaller(keys);
+  ASSERT_FALSE(plain.data.empty());
+  ASSERT_FALSE(plain.answers.empty());
+
+  FaultPlan plan;
+  plan.Always(Call::kRecv, {faults::Short(1), faults::kInterrupted, faults::Short(3)});
+  plan.Always(Call::kSend, {faults::kWouldBlock, faults::Short(2), faults::kInterrupted});
+  const TelnetExchange faulty = ExchangeWithTelnetCaller(keys);
+  EXPECT_GT(plan.Met(Call::kRecv), 0);
+  EXPECT_GT(plan.Met(Call::kSend), 0);
+  EXPECT_EQ(faulty.data, plain.data);
+  EXPECT_EQ(faulty.answers, plain.answers);
+}
+
 // Setting a terminal raw may be interrupted (a drain of its output waits);
 // the line is raw all the same, or the caller's keys would be edited,
 // echoed and turned into signals.
