@@ -91,7 +91,7 @@ struct PlanFromEnvironment {
 };
 
 // Test code: the plan of this one program's run.
-const PlanFromEnvironment installed;
+const PlanFromEnvironment kRunPlan;
 
 }  // namespace
 }  // namespace dovian::platform::posix::faults
