@@ -3,20 +3,17 @@
 #include <vector>
 
 #include "door/drop_file.h"
+#include "door/platform/ascii.h"
 
 namespace dovian {
 namespace {
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // The run of digits at the front of `text`, taken off it; its value in
 // `value` (no run here is longer than five digits, so nothing overflows).
 std::size_t TakeDigits(std::string_view& text, std::size_t most, std::int32_t& value) {
   std::size_t count = 0;
   value = 0;
-  while (count < text.size() && count < most && IsDigit(text[count])) {
+  while (count < text.size() && count < most && platform::IsAsciiDigit(text[count])) {
     value = value * 10 + (text[count] - '0');
     ++count;
   }

@@ -10,6 +10,7 @@
 
 #include "door/date_time.h"
 #include "door/packed_time.h"
+#include "door/platform/ascii.h"
 #include "door/year_rule.h"
 #include "lister/file_list_layout.h"
 
@@ -26,17 +27,15 @@ inline constexpr std::int32_t kBadField = -1;
 // line: the scan's hot path has no room for it.
 [[gnu::noinline]] std::int32_t UnusualDateField(std::string_view piece);
 
-constexpr bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // A two-character piece of the date read as a number. Two digits, as nearly
 // every date of a list has them, read the same as through the general
 // conversion, only without its cost on every line of a list of millions.
 // (A plain number, not an optional: the compiler builds an optional in
 // memory and reads it back at once, a stall on every entry.)
 [[gnu::always_inline]] inline std::int32_t DateField(const char* piece) {
-  if (IsDigit(piece[0]) && IsDigit(piece[1])) return (piece[0] - '0') * 10 + (piece[1] - '0');
+  using dovian::platform::IsAsciiDigit;
+  if (IsAsciiDigit(piece[0]) && IsAsciiDigit(piece[1]))
+    return (piece[0] - '0') * 10 + (piece[1] - '0');
   return UnusualDateField(std::string_view(piece, 2));
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/packed_time.h"
+#include "door/platform/ascii.h"
 #include "door/whole_number.h"
 #include "lister/caller_record.h"
 #include "lister/output.h"
@@ -42,10 +43,6 @@ std::string ShownDate(const ListerState& state) {
   return state.LastLoginText().substr(0, kShownDateLength);
 }
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 }  // namespace
 
 bool ReadDateReply(std::string_view reply, dovian::DateTime& date, dovian::YearRule years) {
@@ -64,7 +61,7 @@ bool ReadDateReply(std::string_view reply, dovian::DateTime& date, dovian::YearR
   // under the window: a third digit makes the reply no two-digit year.
   // Other characters after the year are passed over, as the boards' rule
   // passes them over.
-  if (window && rest.size() > 2 && IsDigit(rest[2])) return false;
+  if (window && rest.size() > 2 && dovian::platform::IsAsciiDigit(rest[2])) return false;
   date = dovian::DateTime{dovian::FullYear(year, years),
                           static_cast<std::uint16_t>(month),
                           static_cast<std::uint16_t>(day),

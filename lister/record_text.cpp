@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "door/platform/ascii.h"
 #include "lister/stored_name.h"
 
 namespace tembrel {
@@ -13,15 +14,11 @@ constexpr std::size_t kDateLength = 10;
 // The first year of DOS file dates: no board has a call before it.
 constexpr std::uint16_t kFirstYear = 1980;
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // The digits of `text`, all of which must be digits.
 bool ReadDigits(std::string_view text, std::uint16_t& value) {
   value = 0;
   for (const char c : text) {
-    if (!IsDigit(c)) return false;
+    if (!dovian::platform::IsAsciiDigit(c)) return false;
     value = static_cast<std::uint16_t>(value * 10 + (c - '0'));
   }
   return true;

@@ -1,5 +1,5 @@
-// ASCII text, one rule for the whole door: the case of the letters a-z and
-// A-Z, which DOS ignores in file names and the door in its options, keys
+// ASCII text, one rule for the whole door: its digits, the case of the
+// letters a-z and A-Z, which DOS ignores in file names and the door in its options, keys
 // and the names of the board's files, and the blanks (space and tab) that
 // stand around a value. Only ASCII's letters change case; code page 437's
 // own (80h-A5h) and every other byte stay as they are. Here, beside the
@@ -13,6 +13,11 @@
 #include <string_view>
 
 namespace dovian::platform {
+
+// A digit 0-9.
+constexpr bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // A letter of ASCII, either case.
 constexpr bool IsAsciiLetter(char c) {

@@ -40,6 +40,15 @@ TEST(AsciiCaseTest, OnlyTheLettersOfAsciiChangeCase) {
   EXPECT_EQ(LowerAscii("Files.BBS \x9A"), "files.bbs \x9A");
 }
 
+TEST(AsciiDigitTest, AreZeroToNineAlone) {
+  EXPECT_TRUE(IsAsciiDigit('0'));
+  EXPECT_TRUE(IsAsciiDigit('9'));
+  EXPECT_FALSE(IsAsciiDigit('/'));
+  EXPECT_FALSE(IsAsciiDigit(':'));
+  EXPECT_FALSE(IsAsciiDigit('\xB0')) << "B0h, 30h with the top bit";
+  EXPECT_FALSE(IsAsciiDigit('\xFD')) << "code page 437's superscript two";
+}
+
 TEST(AsciiCaseTest, TextsAreEqualButForTheCaseOfAsciiLetters) {
   EXPECT_TRUE(EqualIgnoringAsciiCase("files.bbs", "FILES.BBS"));
   EXPECT_TRUE(EqualIgnoringAsciiCase("", ""));
