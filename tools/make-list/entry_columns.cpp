@@ -19,11 +19,6 @@ bool Before(const CalendarDate& a, const CalendarDate& b) {
   return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day);
 }
 
-void TwoDigits(int n, std::string& out) {
-  out += static_cast<char>('0' + n / 10 % 10);
-  out += static_cast<char>('0' + n % 10);
-}
-
 }  // namespace
 
 NameColumn NameColumnOf(std::string_view name) {
@@ -60,14 +55,7 @@ std::string SizeColumnOf(std::uint64_t size) {
 std::string DateColumnOf(CalendarDate date) {
   if (Before(date, kFirstListDate)) date = kFirstListDate;
   if (Before(kLastListDate, date)) date = kLastListDate;
-  std::string out;
-  out.reserve(8);
-  TwoDigits(date.month, out);
-  out += '-';
-  TwoDigits(date.day, out);
-  out += '-';
-  TwoDigits(date.year % 100, out);
-  return out;
+  return listkit::MonthFirstDate(date.year, date.month, date.day);
 }
 
 }  // namespace make_list
