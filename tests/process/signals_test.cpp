@@ -18,34 +18,21 @@
 namespace tembrel::process_test {
 namespace {
 
-class SignalTest : public testing::Test {
+class SignalTest : public BoardDoorTest {
  protected:
   void Start(Console console, bool hangUpIgnored = false, bool detached = false) {
-    ASSERT_TRUE(WriteBoard(board_.path(), LongList(30), BoardCaller{.ansi = false}));
     DoorOptions options;
     options.fossil = "0=fd:3";
     options.callerOnDescriptor3 = true;
     options.console = console;
     options.hangUpIgnored = hangUpIgnored;
     options.detached = detached;
-    door_ = std::make_unique<DoorRun>(board_.path(), options);
-    ASSERT_TRUE(door_->started());
+    StartDoor(LongList(30), BoardCaller{.ansi = false}, options);
   }
 
   void Answer(const std::string& text, const std::string& keys) {
-    ASSERT_TRUE(door_->caller().WaitFor(text)) << "waiting for '" << Printable(text) << "'\n"
-                                               << door_->Transcript();
-    ASSERT_TRUE(door_->caller().Send(keys));
+    AnswerOn(door_->caller(), door_->caller(), text, keys);
   }
-
-  std::vector<std::string> Log() {
-    std::vector<std::string> lines;
-    EXPECT_TRUE(ReadLog(board_.path(), lines));
-    return TagsAndTexts(lines);
-  }
-
-  TempDir board_;
-  std::unique_ptr<DoorRun> door_;
 };
 
 // Where the door waits when the hang-up comes, and the status it ends with:
