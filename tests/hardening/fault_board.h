@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -167,6 +168,18 @@ inline const std::string kStartLine = "+ TEMBREL John Doe: start.";
 inline const std::string kFoundLine = "  TEMBREL John Doe: 60 files found.";
 inline const std::string kNormalEndLine = "- TEMBREL John Doe: Normal ending.";
 inline const std::vector<std::string> kFullLog{kStartLine, kFoundLine, kNormalEndLine};
+
+// Whether `log` is the first lines of a full run's, as a faulted run may
+// stop after any of them.
+inline testing::AssertionResult IsFullLogStart(const std::vector<std::string>& log) {
+  if (log.size() <= kFullLog.size() && std::equal(log.begin(), log.end(), kFullLog.begin())) {
+    return testing::AssertionSuccess();
+  }
+  testing::AssertionResult failure = testing::AssertionFailure();
+  failure << "the log is not the start of a full run's:";
+  for (const std::string& line : log) failure << "\n  " << line;
+  return failure;
+}
 
 // The first `count` lines of a full run's log.
 inline std::vector<std::string> FirstLines(std::size_t count) {

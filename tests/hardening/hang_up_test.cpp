@@ -83,10 +83,7 @@ TEST_P(HangUp, ACallerWhoHangsUpAfterAnyByteEndsTheRunWith192AndLeavesWholeLogLi
 
     ASSERT_TRUE(r.exited);
     const std::vector<std::string> log = board.NewLogLines();
-    const std::vector<std::string> full{kStartLine, kFoundLine, kNormalEndLine};
-    ASSERT_LE(log.size(), full.size());
-    EXPECT_EQ(log, std::vector<std::string>(
-                       full.begin(), full.begin() + static_cast<std::ptrdiff_t>(log.size())));
+    ASSERT_TRUE(IsFullLogStart(log));
     if (k <= length) {
       EXPECT_EQ(r.status, 192);
       EXPECT_LE(board.Line().Line().size(), k) << "bytes went out after the hang-up";

@@ -60,10 +60,7 @@ TEST(LogOnAFullDisk, ALogLineTheDiskHasNoRoomForLeavesNoTornLine) {
 
     ASSERT_TRUE(r.exited);
     const std::vector<std::string> log = board.NewLogLines();
-    const std::vector<std::string> full{kStartLine, kFoundLine, kNormalEndLine};
-    ASSERT_LE(log.size(), full.size());
-    EXPECT_EQ(log, std::vector<std::string>(
-                       full.begin(), full.begin() + static_cast<std::ptrdiff_t>(log.size())));
+    ASSERT_TRUE(IsFullLogStart(log));
     EXPECT_EQ(r.status, log.size() >= 2 ? 0 : 101);
     board.ExpectBoardUntouched();
     board.ExpectWithinBound();
