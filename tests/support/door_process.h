@@ -444,12 +444,11 @@ class DoorRun {
     auto pipeFor = [&](int doorFd, bool doorReads) {
       int ends[2];
       if (::pipe2(ends, O_CLOEXEC) != 0) return std::unique_ptr<Channel>();
-      UniqueFd readEnd(ends[0]);
-      UniqueFd writeEnd(ends[1]);
-      launch.descriptors.emplace_back(doorFd, doorReads ? readEnd.get() : writeEnd.get());
-      doorEnds.push_back(doorReads ? std::move(readEnd) : std::move(writeEnd));
-      return std::make_unique<Channel>(doorReads ? std::move(writeEnd) : std::move(readEnd),
-                                       !doorReads);
+      UniqueFd doorEnd(doorReads ? ends[0] : ends[1]);
+      UniqueFd ourEnd(doorReads ? ends[1] : ends[0]);
+      launch.descriptors.emplace_back(doorFd, doorEnd.get());
+      doorEnds.push_back(std::move(doorEnd));
+      return std::make_unique<Channel>(std::move(ourEnd), !doorReads);
     };
 
     const bool callerSocket = options.callerOnDescriptor3 || !options.callerAlsoOn.empty();
