@@ -1,6 +1,7 @@
 #include "door/fossil_port.h"
 
 #include <array>
+#include <span>
 
 namespace dovian {
 namespace {
@@ -163,9 +164,30 @@ void FossilPort::SendChar(std::uint8_t c) {
 }
 
 void FossilPort::SendText(std::string_view text) {
-  for (const char ch : text) {
+  const bool echo = settings_.line.localEcho || settings_.line.localKeyboard;
+  while (!text.empty()) {
     if (errors_.Value() > 0) return;
-    SendChar(static_cast<std::uint8_t>(ch));
+    // Where the carrier is there as expected, the bytes the driver takes
+    // at once go in one run; a byte that must wait for room, or one the
+    // carrier no longer lets go, goes alone.
+    platform::RunSent sent;
+    if (carrier_.expectedCarrier) {
+      sent = driver_.TransmitRun(
+          std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), echo,
+          settings_.line.port);
+    }
+    if (sent.bytes == 0) {
+      SendChar(static_cast<std::uint8_t>(text.front()));
+      text.remove_prefix(1);
+      continue;
+    }
+    text.remove_prefix(sent.bytes);
+    // The look each byte's own send takes after it, made by the run for
+    // its last: the carrier expected is there, or it has changed.
+    if (!sent.carrier) {
+      CarrierLost(false);
+      return;
+    }
   }
 }
 

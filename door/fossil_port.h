@@ -49,7 +49,8 @@ class FossilPort {
   // and then drops `c`; output the line has taken nothing of for the stuck
   // limit drops it at once and sets ErrOutputTimeout.
   void SendChar(std::uint8_t c);
-  // Sends `text` character by character; stops at the first error.
+  // Sends `text` as SendChar sends each character, stopping at the first
+  // error; the characters the driver takes at once go as one run.
   void SendText(std::string_view text);
   // The next character from the caller or the local keyboard, waiting for
   // it once, at most TimeoutSecs from the call (no limit when it is 0 or

@@ -14,7 +14,9 @@
 // only for what that line can bring (a local key, its deadline).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "door/platform/console.h"
 #include "door/platform/event_wait.h"
@@ -35,6 +37,11 @@ class LocalLineDriver final : public platform::FossilDriver, public platform::Ev
   // The machine's driver's answer, or the local line's.
   std::uint16_t Call(platform::FossilFunction function, std::uint8_t argument,
                      std::uint16_t port) override;
+  // The machine's runs; the local line, which has no carrier, has none.
+  platform::RunSent TransmitRun(std::span<const std::uint8_t> bytes, bool echo,
+                                std::uint16_t port) override {
+    return localLine_ ? platform::RunSent{} : machine_.TransmitRun(bytes, echo, port);
+  }
   // The machine's line converts; the local line is the console itself,
   // which then writes UTF-8.
   void SendUtf8(std::uint16_t port) override;

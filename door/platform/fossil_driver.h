@@ -2,7 +2,9 @@
 // function number (AH), its argument (AL) and the port (DX), answering AX.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace dovian::platform {
@@ -28,6 +30,12 @@ inline constexpr std::uint16_t kStatusOutputEmpty = 0x4000;
 inline constexpr std::uint16_t kStatusInputReady = 0x0100;
 inline constexpr std::uint16_t kStatusCarrier = 0x0080;
 
+// What a run of bytes did (FossilDriver::TransmitRun).
+struct RunSent {
+  std::size_t bytes = 0;  // how many were transmitted
+  bool carrier = false;   // the status after the last of them showed the carrier
+};
+
 // Abstract so that the real lines and the simulated caller can stand behind it.
 class FossilDriver {
  public:
@@ -36,6 +44,18 @@ class FossilDriver {
   // driver answers returns something other than 1954h to kInitialise.
   virtual std::uint16_t Call(FossilFunction function, std::uint8_t argument,
                              std::uint16_t port) = 0;
+  // Transmits the leading bytes of `bytes` on `port` as each would go
+  // alone: a status that shows the carrier, a transmit that takes it at
+  // once, and then, while the carrier is still there and `echo` asks for
+  // it, the local screen write. The run stops before a byte that finds no
+  // carrier or no room in the output as it stands (the library sends that
+  // one alone, waiting for room), and after a byte that left the carrier
+  // gone, unechoed. A driver whose calls must each be made sends nothing
+  // here; the library then sends every byte alone.
+  virtual RunSent TransmitRun(std::span<const std::uint8_t> /*bytes*/, bool /*echo*/,
+                              std::uint16_t /*port*/) {
+    return {};
+  }
   // The caller on `port` has a UTF-8 terminal (the door's option /U): from
   // now on each byte 80h-FFh transmitted on that port goes out as its code
   // page 437 character in UTF-8 (cp437.h), bytes up to 7Fh as they are; the

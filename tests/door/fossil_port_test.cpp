@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/door.h"
 #include "tests/sim/sim_machine.h"
+#include "tests/sim/sim_runs.h"
 #include "tests/support/library_run.h"
 
 namespace {
@@ -238,6 +241,88 @@ TEST_F(FossilPortTest, SendTextStopsAtAnErrorBeforeOrDuringTheText) {
   port.SendText("abcdef");
   EXPECT_EQ(line.LineText(), "ab");
   EXPECT_EQ(door.errors.Value(), ErrCarrierLost);
+}
+
+// A driver that takes runs changes nothing a caller, a sysop or a board can
+// see: the same bytes on the line and the local screen, the same error or
+// exit, at the same virtual time, as when every byte goes alone.
+TEST(SendTextInRunsTest, RunsGiveTheLineTheScreenAndTheStatusOfByteByByte) {
+  static constexpr std::string_view kText =
+      "Hello, caller\r\n\x1b[0;40;1;33m\xC9\xCD New files\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(Rig&)> script;
+    bool carrier = true;
+  };
+  const Case cases[] = {
+      {"the carrier holds", [](Rig&) {}},
+      {"no local echo", [](Rig& r) { r.door.settings.line.localEcho = 0; }},
+      {"the carrier drops during the text", [](Rig& r) { r.line.DropCarrierAfterBytes(7); }},
+      {"the carrier drops and ends the program",
+       [](Rig& r) {
+         r.line.DropCarrierAfterBytes(7);
+         r.door.settings.line.carrierExitCode = 8;
+       }},
+      {"the carrier drops with the last byte",
+       [](Rig& r) { r.line.DropCarrierAfterBytes(kText.size()); }},
+      {"the carrier drops once the screen shows a word",
+       [](Rig& r) { r.line.SetCarrierWhenShown("calle", false); }},
+      {"a slow line: bytes wait for room", [](Rig& r) { r.line.SetOutputBuffer(4, 50); }},
+      {"a UTF-8 caller on a slow line",
+       [](Rig& r) {
+         r.m.fossil.SendUtf8(0);
+         r.line.SetOutputBuffer(5, 100);
+       }},
+      {"a line that stops reading: bytes time out",
+       [](Rig& r) {
+         r.door.settings.timeoutSecs = 1;
+         r.line.SetOutputBuffer(8, 1);
+         r.line.StopReading();
+       }},
+      {"an error already pending", [](Rig& r) { r.door.errors.Set(7); }},
+      {"no carrier at opening", [](Rig&) {}, false},
+  };
+  struct Outcome {
+    std::string line;
+    std::string screen;
+    std::int16_t error = 0;
+    sim::RunResult end;
+    sim::Nanos at{0};
+    int runs = 0;
+  };
+  auto send = [&](const Case& c, bool inRuns) {
+    Rig rig;
+    rig.Open(c.carrier);
+    rig.door.settings.line.localEcho = 1;
+    rig.door.settings.timeoutSecs = 10;
+    c.script(rig);
+    sim::SimRuns runs(rig.m.fossil);
+    dovian::FossilPort runPort(runs, rig.door.settings, rig.door.errors, rig.door.carrier,
+                               rig.door.driver, rig.door.keyboard, rig.door.runtime);
+    dovian::FossilPort& port = inRuns ? runPort : rig.port;
+    Outcome out;
+    out.end = sim::CatchExit([&] { port.SendText(kText); });
+    out.line = rig.line.LineText();
+    out.screen = rig.line.LocalScreenText();
+    out.error = rig.door.errors.Value();
+    out.at = rig.m.clock.Elapsed();
+    out.runs = runs.Runs();
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome alone = send(c, false);
+    const Outcome runs = send(c, true);
+    EXPECT_EQ(runs.line, alone.line);
+    EXPECT_EQ(runs.screen, alone.screen);
+    EXPECT_EQ(runs.error, alone.error);
+    EXPECT_EQ(runs.end.exited, alone.end.exited);
+    EXPECT_EQ(runs.end.status, alone.end.status);
+    EXPECT_EQ(runs.at, alone.at);
+    // Runs only where the carrier is expected, and not once an error stops
+    // the text.
+    EXPECT_EQ(runs.runs > 0, c.carrier && alone.error != 7);
+  }
 }
 
 // --- Receiving -------------------------------------------------------------------

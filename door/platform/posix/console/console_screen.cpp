@@ -71,11 +71,20 @@ void LocalScreen::Session(std::span<const std::uint8_t> bytes) {
 }
 
 void LocalScreen::Echo(std::span<const std::uint8_t> bytes) {
-  if (held_.size() - start_ + bytes.size() > kScreenBehindBytes) {
-    Push();
-    if (held_.size() - start_ + bytes.size() > kScreenBehindBytes) return;
+  // As the bytes would come one by one: each is kept while the screen is
+  // within the bound, and the first that finds it at the bound even after
+  // a push is dropped with the rest (the screen takes nothing meanwhile).
+  // Untranslated, the bytes up to the bound go in one piece.
+  while (!bytes.empty()) {
+    if (held_.size() - start_ >= kScreenBehindBytes) {
+      Push();
+      if (held_.size() - start_ >= kScreenBehindBytes) return;
+    }
+    const std::size_t room = kScreenBehindBytes - (held_.size() - start_);
+    const std::size_t piece = showUtf8_ ? 1 : std::min(room, bytes.size());
+    Append(bytes.first(piece));
+    bytes = bytes.subspan(piece);
   }
-  Append(bytes);
 }
 
 void LocalScreen::Push() {

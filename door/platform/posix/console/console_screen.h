@@ -66,8 +66,8 @@ class LocalScreen final : public InputWatch {
   // the caller's: the caller no longer reads, and the run ends as for a
   // line that takes nothing. Bytes still held are let go first.
   void WhenCallersScreenIsStuck(std::function<void()> stuck) { stuck_ = std::move(stuck); }
-  // The echo of bytes a caller's line carried: dropped when the screen is
-  // already `kScreenBehindBytes` behind.
+  // The echo of bytes a caller's line carried: each byte is dropped that
+  // finds the screen already `kScreenBehindBytes` behind.
   void Echo(std::span<const std::uint8_t> bytes);
   // From now on bytes 128-255 are shown in UTF-8, whatever the terminal.
   void ShowUtf8() { showUtf8_ = true; }

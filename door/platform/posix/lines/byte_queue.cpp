@@ -1,15 +1,19 @@
 #include "door/platform/posix/lines/byte_queue.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dovian::platform::posix {
 
 bool ByteQueue::Push(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > room()) return false;
-  for (const std::uint8_t b : bytes) {
-    storage_[(head_ + size_) % storage_.size()] = b;
-    ++size_;
-  }
+  if (bytes.empty()) return true;
+  // At most two copies: up to the end of the storage, then from its start.
+  const std::size_t tail = (head_ + size_) % storage_.size();
+  const std::size_t first = std::min(bytes.size(), storage_.size() - tail);
+  std::memcpy(storage_.data() + tail, bytes.data(), first);
+  std::memcpy(storage_.data(), bytes.data() + first, bytes.size() - first);
+  size_ += bytes.size();
   return true;
 }
 

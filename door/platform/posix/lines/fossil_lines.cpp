@@ -130,6 +130,25 @@ std::uint16_t FossilLines::StatusWord(Line& line) {
   return word;
 }
 
+std::uint16_t FossilLines::PortStatus(Line& line, std::uint16_t port) {
+  const std::uint16_t status = StatusWord(line);
+  if (carrierUnchecked_.contains(port)) ReportMissingCarrier(port, status);
+  return status;
+}
+
+RunSent FossilLines::TransmitRun(std::span<const std::uint8_t> bytes, bool echo,
+                                 std::uint16_t port) {
+  Line* line = LineOf(port);
+  if (line == nullptr || (PortStatus(*line, port) & kStatusCarrier) == 0) return {};
+  const std::size_t taken = line->TransmitRun(bytes);
+  // Each byte's local write would find the carrier there as well: the
+  // screen shows them as the echo of the caller's session.
+  if (echo && taken > 0 && parts_.localScreen != nullptr) {
+    parts_.localScreen->Echo(bytes.first(taken));
+  }
+  return {.bytes = taken, .carrier = true};
+}
+
 std::uint8_t FossilLines::ReceiveWaiting(Line& line) {
   // A FOSSIL waits here for ever; the library asks only when input is
   // waiting. Without a carrier nothing can come, so it answers 0 then.
@@ -152,11 +171,8 @@ std::uint16_t FossilLines::Call(FossilFunction function, std::uint8_t argument,
       return StatusWord(*line);
     case FossilFunction::kReceiveWait:
       return ReceiveWaiting(*line);
-    case FossilFunction::kStatus: {
-      const std::uint16_t status = StatusWord(*line);
-      if (carrierUnchecked_.contains(port)) ReportMissingCarrier(port, status);
-      return status;
-    }
+    case FossilFunction::kStatus:
+      return PortStatus(*line, port);
     case FossilFunction::kInitialise:
       return Initialise(*line, port);
     case FossilFunction::kDeinitialise:

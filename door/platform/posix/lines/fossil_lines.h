@@ -74,6 +74,11 @@ class FossilLines final : public FossilDriver, public InputWatch {
   explicit FossilLines(Parts parts);
 
   std::uint16_t Call(FossilFunction function, std::uint8_t argument, std::uint16_t port) override;
+  // The line's run (Line::TransmitRun) when the status shows the carrier,
+  // the local echo of what it took in one piece. Nothing in a run can take
+  // the carrier away: the line and the board's hang-up are looked at only
+  // by the waits and the pushes, and a run pushes nothing.
+  RunSent TransmitRun(std::span<const std::uint8_t> bytes, bool echo, std::uint16_t port) override;
   void SendUtf8(std::uint16_t port) override;
   bool BindTelnet(std::uint16_t port, int fd, std::string& why) override;
 
@@ -101,6 +106,8 @@ class FossilLines final : public FossilDriver, public InputWatch {
  private:
   Line* LineOf(std::uint16_t port);
   std::uint16_t StatusWord(Line& line);
+  // The answer to function 03h.
+  std::uint16_t PortStatus(Line& line, std::uint16_t port);
   std::uint8_t ReceiveWaiting(Line& line);
   std::uint16_t Initialise(Line& line, std::uint16_t port);
   // The first status after the port's initialise: without a carrier the

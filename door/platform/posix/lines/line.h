@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ class Line : public InputWatch {
   // Queues `c` for sending; false when the output buffer is full and the
   // kernel takes nothing of it now.
   virtual bool Transmit(std::uint8_t c) = 0;
+  // Queues the leading bytes of `bytes` that fit the output buffer as it
+  // stands, each as Transmit queues it, handing nothing to the kernel;
+  // answers how many. A line that cannot do so answers 0, and its bytes go
+  // one Transmit at a time.
+  virtual std::size_t TransmitRun(std::span<const std::uint8_t> /*bytes*/) { return 0; }
   // Raises or lowers DTR.
   virtual void SetDtr(bool raised) = 0;
   // The FOSSIL set-rate argument: rate code in bits 5-7, character format

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <optional>
@@ -111,19 +112,28 @@ class DescriptorLine final : public Line {
   bool Transmit(std::uint8_t c) override {
     if (!openedWell_) return false;
     if (hungUp_) return true;
-    wire_.clear();
-    const Utf8Character character = LineBytes(c, utf8_);
-    for (const std::uint8_t b : character.View()) {
-      if (telnet_) {
-        TelnetFilter::Encode(b, wire_);
-      } else {
-        wire_.push_back(b);
-      }
-    }
+    EncodeWire(c);
     // A full queue goes to the kernel now; otherwise the byte waits for
     // the rest of its run.
     if (output_.room() < wire_.size()) Push();
     return output_.Push(wire_);
+  }
+
+  std::size_t TransmitRun(std::span<const std::uint8_t> bytes) override {
+    if (!openedWell_ || hungUp_) return 0;
+    if (!utf8_ && !telnet_) {
+      // Every byte is its own wire byte: as many as there is room for.
+      const std::span<const std::uint8_t> run = bytes.first(std::min(bytes.size(), output_.room()));
+      output_.Push(run);
+      return run.size();
+    }
+    std::size_t taken = 0;
+    for (const std::uint8_t c : bytes) {
+      EncodeWire(c);
+      if (!output_.Push(wire_)) break;
+      ++taken;
+    }
+    return taken;
   }
 
   void SetDtr(bool raised) override {
@@ -232,6 +242,19 @@ class DescriptorLine final : public Line {
 
  private:
   bool OneEnd() const { return readFd_ == writeFd_; }
+
+  // Makes wire_ the bytes `c` goes to the caller as.
+  void EncodeWire(std::uint8_t c) {
+    wire_.clear();
+    const Utf8Character character = LineBytes(c, utf8_);
+    for (const std::uint8_t b : character.View()) {
+      if (telnet_) {
+        TelnetFilter::Encode(b, wire_);
+      } else {
+        wire_.push_back(b);
+      }
+    }
+  }
   SharedDescriptor& Writer() { return writer_ ? *writer_ : *reader_; }
 
   // The peer is gone: nothing queued can ever leave.

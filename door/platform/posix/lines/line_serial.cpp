@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -126,6 +127,22 @@ class SerialLine final : public Line {
     const Utf8Character sent = LineBytes(c, utf8_);
     if (output_.room() < sent.size) Push();
     return output_.Push(sent.View());
+  }
+
+  std::size_t TransmitRun(std::span<const std::uint8_t> bytes) override {
+    if (fd_ < 0 || ended_) return 0;
+    if (!utf8_) {
+      const std::span<const std::uint8_t> run = bytes.first(std::min(bytes.size(), output_.room()));
+      output_.Push(run);
+      return run.size();
+    }
+    std::size_t taken = 0;
+    for (const std::uint8_t c : bytes) {
+      const Utf8Character sent = LineBytes(c, utf8_);
+      if (!output_.Push(sent.View())) break;
+      ++taken;
+    }
+    return taken;
   }
 
   void SendUtf8() override { utf8_ = true; }

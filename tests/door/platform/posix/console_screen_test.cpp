@@ -43,8 +43,9 @@ class StalledScreen : public ::testing::Test {
 };
 
 // The echo of a caller's session may fall behind only so far; what is
-// kept is the oldest part, in order, and the screen's own texts after it
-// are never dropped.
+// kept is the oldest part, in order, up to the byte that finds the screen
+// at the bound (however the echo is cut into pieces), and the screen's
+// own texts after it are never dropped.
 TEST_F(StalledScreen, EchoBeyondTheBoundIsDroppedAndTextsAreNot) {
   LocalScreen screen(fds_[1], false);
   std::string echoed;
@@ -64,15 +65,17 @@ TEST_F(StalledScreen, EchoBeyondTheBoundIsDroppedAndTextsAreNot) {
   EXPECT_GE(shown.size(), kScreenBehindBytes);
   EXPECT_EQ(shown, echoed.substr(0, shown.size())) << "the oldest echo, in order";
 
-  // A text is kept even when it comes beyond the bound.
+  // The third piece finds the screen at the bound: the push makes room for
+  // the pipe's worth of it, and the rest is dropped.
   for (int i = 0; i < 3; ++i) screen.Echo(Bytes(std::string(kScreenBehindBytes / 2, 'e')));
+  std::string rest = Drain();
+  // A text is kept even when it comes beyond the bound.
   screen.Show(Bytes("Runtime error 195 at here.\r\n"));
-  std::string rest;
-  while (screen.Holding() || rest.empty()) {
+  while (screen.Holding()) {
     screen.Push();
     rest += Drain();
   }
-  EXPECT_TRUE(rest.ends_with("Runtime error 195 at here.\r\n"));
+  EXPECT_EQ(rest, std::string(kScreenBehindBytes + 4096, 'e') + "Runtime error 195 at here.\r\n");
 }
 
 // At the end of the run the screen is waited for, but not for ever.

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dovian::platform::posix {
@@ -239,6 +241,38 @@ TEST_F(PosixFossilDriver, DescriptorLineHasACarrierUntilTheBoardHangsUp) {
   // SIGHUP from the board takes the carrier of every line away.
   hungUp_ = true;
   EXPECT_EQ(driver->Call(F::kStatus, 0, 0) & kStatusCarrier, 0);
+  driver.reset();
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+// A run goes to a line with a carrier in one piece, its echo to the screen
+// as the caller's session; without a carrier (the board's hang-up, the
+// local line) the driver takes no run, and the library sends byte by byte.
+TEST_F(PosixFossilDriver, ARunGoesOnlyToALineWithACarrierAndItsEchoToTheScreen) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  const std::string value = "0=fd:" + std::to_string(fds[0]);
+  auto driver = Make(value.c_str());
+  ASSERT_EQ(driver->Call(F::kInitialise, 0, 1), kFossilSignature);
+  ASSERT_EQ(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
+  const std::string_view text = "New files\r\n";
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
+  const RunSent all = driver->TransmitRun(bytes, true, 0);
+  EXPECT_EQ(all.bytes, text.size());
+  EXPECT_TRUE(all.carrier);
+  EXPECT_EQ(driver->TransmitRun(bytes.first(4), false, 0).bytes, 4U) << "unechoed";
+  EXPECT_EQ(driver->TransmitRun(bytes, true, 1).bytes, 0U) << "the local line";
+  hungUp_ = true;
+  EXPECT_EQ(driver->TransmitRun(bytes, true, 0).bytes, 0U) << "hung up";
+  hungUp_ = false;
+  const std::array<InputWatch*, 1> sources = {driver.get()};
+  SleepWatching(sources, 0);
+  char got[64] = {};
+  EXPECT_EQ(std::string(got, static_cast<std::size_t>(::read(fds[1], got, sizeof got))),
+            "New files\r\nNew ");
+  EXPECT_EQ(Shown(), text);
   driver.reset();
   ::close(fds[0]);
   ::close(fds[1]);

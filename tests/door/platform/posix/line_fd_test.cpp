@@ -239,6 +239,49 @@ TEST(DescriptorLine, BytesSentBetweenTwoWaitsGoToTheKernelInOneCall) {
   ::close(fds[1]);
 }
 
+// A run takes what fits the output queue as it stands, each character
+// whole, and hands the kernel nothing; the byte that stopped it is left
+// for a transmit of its own, which pushes the queue to make room.
+TEST(DescriptorLine, ARunTakesWhatFitsTheQueueAsItStandsAndPushesNothing) {
+  struct Case {
+    const char* what;
+    bool telnet;
+    bool utf8;
+    std::uint8_t byte;
+    std::size_t wireBytes;
+  };
+  const Case cases[] = {
+      {"plain bytes", false, false, 'a', 1},
+      {"FFh doubled on a telnet line", true, false, 0xFF, 2},
+      {"a box character in UTF-8", false, true, 0xC9, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    auto line = MakeDescriptorLine(fds[0], fds[0], c.telnet);
+    std::string problem;
+    ASSERT_TRUE(line->Open(problem)) << problem;
+    if (c.utf8) line->SendUtf8();
+    std::vector<std::uint8_t> got(64 * 1024);
+    ::recv(fds[1], got.data(), got.size(), MSG_DONTWAIT);  // a telnet line's offers
+
+    const std::vector<std::uint8_t> bytes(kLineBufferBytes, c.byte);
+    const std::size_t fits = kLineBufferBytes / c.wireBytes;
+    EXPECT_EQ(line->TransmitRun(bytes), fits);
+    EXPECT_EQ(::recv(fds[1], got.data(), got.size(), MSG_DONTWAIT), -1) << "nothing pushed";
+    EXPECT_EQ(line->TransmitRun(bytes), 0U) << "the queue is full";
+    EXPECT_TRUE(line->Transmit(c.byte));
+    const std::array<InputWatch*, 1> sources = {line.get()};
+    SleepWatching(sources, 0);
+    EXPECT_EQ(::recv(fds[1], got.data(), got.size(), MSG_DONTWAIT),
+              static_cast<ssize_t>((fits + 1) * c.wireBytes));
+    line.reset();
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
+}
+
 // Between two waits the status answers what the last look found, without
 // asking the kernel; the wait that follows a hang-up sees it, also when it
 // is a sleep, which still sleeps its whole time rather than ending there.

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/platform/posix/lines/line_fd.h"
@@ -36,6 +38,10 @@ std::string ReadAll(int fd, int waitMillis = 0) {
 void Wait(Line& line) {
   const std::array<InputWatch*, 1> sources = {&line};
   SleepWatching(sources, 0);
+}
+
+std::span<const std::uint8_t> AsBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 void Send(Line& line, std::string_view text) {
@@ -74,6 +80,10 @@ TEST_P(LineWire, TheCallerReceives) {
   Send(line, kDoorBytes);
   Wait(line);
   EXPECT_EQ(ReadAll(caller_), GetParam().wire);
+  // The same bytes in one run.
+  EXPECT_EQ(line.TransmitRun(AsBytes(kDoorBytes)), kDoorBytes.size());
+  Wait(line);
+  EXPECT_EQ(ReadAll(caller_), GetParam().wire) << "as one run";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,6 +147,9 @@ TEST(PtyLine, ASerialLineSendsUtf8Too) {
     Send(*line, kDoorBytes);
     Wait(*line);
     EXPECT_EQ(ReadAll(master, 100), "A\u2554\u00E9\u00A0\x1B[1;33m\r\n");
+    EXPECT_EQ(line->TransmitRun(AsBytes(kDoorBytes)), kDoorBytes.size());
+    Wait(*line);
+    EXPECT_EQ(ReadAll(master, 100), "A\u2554\u00E9\u00A0\x1B[1;33m\r\n") << "as one run";
   }
   ::close(master);
 }
