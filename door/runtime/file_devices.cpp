@@ -91,7 +91,8 @@ TextDevice TextRuntime::FileDevice(std::unique_ptr<File> file, const std::string
   std::shared_ptr<File> shared(std::move(file));
   if (mode == kModeInput) {
     device.bufferSize = kFileBufferSize;
-    device.buffer.assign(kFileBufferSize, 0);
+    // Not zeroed: each piece is read before it is looked at.
+    device.buffer = DeviceBuffer(kFileBufferSize);
     device.transfer = [shared](TextDevice& d) -> std::uint16_t {
       std::size_t got = 0;
       const std::uint16_t result =

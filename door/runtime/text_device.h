@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/runtime/device_settings.h"
@@ -21,6 +23,27 @@ inline constexpr std::uint16_t kDeviceBufferSize = 128;
 inline constexpr std::uint8_t kCtrlZ = 26;
 inline constexpr std::uint8_t kCr = 13;
 inline constexpr std::uint8_t kLf = 10;
+
+// An allocator that leaves the bytes a vector grows by as they come,
+// without zeroing them: a file's buffer is read into before any byte of it
+// is looked at, and zeroing 256 KiB (and faulting in every page of it)
+// cost more than writing a page of the listing.
+template <typename T>
+struct UnzeroedAllocator : std::allocator<T> {
+  using std::allocator<T>::allocator;
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    std::construct_at(p, std::forward<Args>(args)...);
+  }
+};
+
+// A device's buffer. Sized with a count alone it is not zeroed; the console
+// and remote devices zero theirs with assign.
+using DeviceBuffer = std::vector<std::uint8_t, UnzeroedAllocator<std::uint8_t>>;
 
 struct TextDevice;
 
@@ -40,7 +63,7 @@ struct TextDevice {
   // Lets a line read find the line's end with one search for CR.
   std::uint32_t plainEnd = 0;
   // The device's own buffer, bufferSize bytes. Copying a device copies it.
-  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kDeviceBufferSize);
+  DeviceBuffer buffer = DeviceBuffer(kDeviceBufferSize, 0);
   DeviceProc open;
   DeviceProc transfer;
   DeviceProc flush;
