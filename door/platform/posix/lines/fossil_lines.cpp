@@ -49,11 +49,17 @@ std::unique_ptr<Line> MakeLine(const ListedLine& wanted) {
 FossilLines::FossilLines(Parts parts) : parts_(std::move(parts)) {}
 
 Line* FossilLines::LineOf(std::uint16_t port) {
+  if (lastPort_ == port) return lastLine_;
   const auto listed = parts_.listed.find(port);
-  if (listed == parts_.listed.end()) return parts_.unlisted.get();
-  auto made = ports_.find(port);
-  if (made == ports_.end()) made = ports_.emplace(port, MakeLine(listed->second)).first;
-  return made->second.get();
+  Line* line = parts_.unlisted.get();
+  if (listed != parts_.listed.end()) {
+    auto made = ports_.find(port);
+    if (made == ports_.end()) made = ports_.emplace(port, MakeLine(listed->second)).first;
+    line = made->second.get();
+  }
+  lastPort_ = port;
+  lastLine_ = line;
+  return line;
 }
 
 void FossilLines::ReportOnce(std::uint16_t port, const std::string& text) {
@@ -132,7 +138,9 @@ std::uint16_t FossilLines::StatusWord(Line& line) {
 
 std::uint16_t FossilLines::PortStatus(Line& line, std::uint16_t port) {
   const std::uint16_t status = StatusWord(line);
-  if (carrierUnchecked_.contains(port)) ReportMissingCarrier(port, status);
+  if (!carrierUnchecked_.empty() && carrierUnchecked_.contains(port)) {
+    ReportMissingCarrier(port, status);
+  }
   return status;
 }
 
@@ -231,6 +239,7 @@ bool FossilLines::BindTelnet(std::uint16_t port, int fd, std::string& why) {
   // a line already made for the port is not the caller's.
   parts_.listed[port] = ListedLine{.kind = LineKind::kTelnet, .fd = fd, .path = {}};
   ports_.erase(port);
+  lastPort_.reset();
   if (IsConsoleFile(fd)) {
     parts_.consoleIsLine = true;
     parts_.localScreen = nullptr;

@@ -34,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "door/platform/fossil_driver.h"
@@ -121,6 +122,11 @@ class FossilLines final : public FossilDriver, public InputWatch {
   Parts parts_;
   // The lines made so far; a null line is a port where no driver answers.
   std::map<std::uint16_t, std::unique_ptr<Line>> ports_;
+  // The port last asked for and its line: a page's calls all go to one
+  // port, and each would otherwise look it up twice. Forgotten when a
+  // port is bound anew.
+  std::optional<std::uint16_t> lastPort_;
+  Line* lastLine_ = nullptr;
   std::map<const Line*, bool> reported_;
   std::map<std::uint16_t, bool> carrierUnchecked_;
   std::map<std::uint16_t, bool> portReported_;

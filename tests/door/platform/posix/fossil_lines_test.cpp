@@ -286,6 +286,7 @@ TEST_F(PosixFossilDriver, ABoundSocketIsTheTelnetLineWhateverFossilSaysOfThePort
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     auto driver = Make(value);
+    driver->Call(F::kStatus, 0, 0);  // the port as it was before the binding
     std::string why;
     ASSERT_TRUE(driver->BindTelnet(0, fds[0], why)) << why;
     ASSERT_EQ(driver->Call(F::kInitialise, 0, 0), kFossilSignature);
