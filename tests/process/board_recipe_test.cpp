@@ -113,6 +113,23 @@ BoardPackage Wwiv5OnTheBoardsKeyboardLoggedOnToday(const std::filesystem::path& 
   return package;
 }
 
+// The package with COM0:, the board's own keyboard, on line 1 of its
+// DOOR.SYS: the sources read do not say which port a package writes there
+// for a caller on a pty, and the recipe must not care.
+template <PackageMaker kMaker>
+BoardPackage OnTheBoardsKeyboard(const std::filesystem::path& wrapper) {
+  BoardPackage package = kMaker(wrapper);
+  package.dropFiles = [written = package.dropFiles](const StandInCaller& caller,
+                                                    const CallFacts& facts) {
+    std::vector<DropFile> files = written(caller, facts);
+    for (DropFile& file : files) {
+      if (file.name == "DOOR.SYS") file.text.replace(0, file.text.find_first_of("\r\n"), "COM0:");
+    }
+    return files;
+  };
+  return package;
+}
+
 const RecipeCase kRecipes[] = {
     {"ENiGMA with io stdio: line 43 always 07/07/90, the board converts",
      EnigmaPackage,
@@ -139,6 +156,21 @@ const RecipeCase kRecipes[] = {
      10,
      {"WEEK.ZIP", "YESTERDY.ZIP"},
      false},
+    {"ENiGMA with COM0: on line 1",
+     OnTheBoardsKeyboard<EnigmaPackage>,
+     "enigma",
+     -1,
+     {"OLD.ZIP", "MONTH.ZIP", "FORTNITE.ZIP", "WEEK.ZIP", "YESTERDY.ZIP"}},
+    {"Mystic with COM0: on line 1",
+     OnTheBoardsKeyboard<MysticPackage>,
+     "mystic",
+     20,
+     {"FORTNITE.ZIP", "WEEK.ZIP", "YESTERDY.ZIP"}},
+    {"Synchronet on standard I/O with COM0: on line 1",
+     OnTheBoardsKeyboard<SynchronetPackage>,
+     "synchronet",
+     10,
+     {"WEEK.ZIP", "YESTERDY.ZIP"}},
     {"WWIV 5 on its pty: lines 17 and 43 the last-on date",
      ForUtf8Callers<Wwiv5Package>,
      "wwiv",

@@ -18,16 +18,30 @@
 #   no /U: the board converts for the caller (encoding: cp437), and a second
 #       conversion would garble every box and accented letter.
 # ENiGMA½'s socket mode would have the door connect out to a port of the
-# board's, which this door does not do: use io: stdio. door32.sys names no
-# socket then, so the door's line is its standard input and output.
+# board's, which this door does not do: use io: stdio.
+#
+# The board's pty is the door's console. FOSSIL is left unset: every port is
+# then the local line, that console, so the door reaches the caller whatever
+# port DOOR.SYS names on its line 1 (COM1:, or COM0:, the board's own
+# keyboard, which under FOSSIL=0=stdio would leave the door deaf to the
+# caller's keys). door32.sys names no socket (-1).
 
 # Where the list (written by make-list) and the shared log are. FILES.REC,
 # the record, goes beside the list.
 list=${TEMBREL_LIST:-/srv/bbs/FILES.LST}
 log=${TEMBREL_LOG:-/srv/bbs/TEMBREL.LOG}
 
+# The door's lines for the sysop (a log line not written, a record line it
+# cannot read): beside the log unless set, never onto the caller's pty.
+errors=${TEMBREL_ERRORS:-$(dirname "$log")/tembrel.err}
+
 # The drop file's directory; a directory given itself is taken as it is.
 dir=${1:?usage: tembrel-door.sh DROP_FILE_PATH [NODE]}
 [ -d "$dir" ] || dir=$(dirname -- "$dir")
 cd "$dir" || exit 1
-FOSSIL=0=stdio exec tembrel "$list" "$log" /D /Y /R
+unset FOSSIL
+# The console would turn code page 437 into UTF-8 under a UTF-8 locale, and
+# the board converts already (encoding: cp437).
+LC_ALL=C
+export LC_ALL
+exec tembrel "$list" "$log" /D /Y /R 2>>"$errors"

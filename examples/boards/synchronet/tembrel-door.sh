@@ -21,9 +21,12 @@
 #       Synchronet's date;
 #   no /U: the board converts for UTF-8 callers, and a second conversion
 #       would garble every box and accented letter.
-# The console is the caller's pty, so the door's line is its standard input
-# and output (DOOR32.SYS names no socket here; on the I/O method "socket"
-# it names one and the door takes that instead).
+# The caller's pty is the door's console. FOSSIL is left unset: every port
+# is then the local line, that console, so the door reaches the caller
+# whatever port DOOR.SYS names on its line 1 (COM1:, or COM0:, the board's
+# own keyboard, which under FOSSIL=0=stdio would leave the door deaf to the
+# caller's keys). On the I/O method "socket" DOOR32.SYS names the socket and
+# the door takes that instead.
 
 # Where the list (written by make-list) and the shared log are. FILES.REC,
 # the record, goes beside the list.
@@ -33,6 +36,12 @@ log=${TEMBREL_LOG:-/srv/bbs/TEMBREL.LOG}
 # A board that passes no directory must not leave the door reading some other
 # call's drop files where the board happens to be.
 cd "${1:?usage: tembrel-door.sh NODE_DIRECTORY}" || exit 1
+unset FOSSIL
+# The console would turn code page 437 into UTF-8 under a UTF-8 locale, and
+# the board converts already.
+LC_ALL=C
+export LC_ALL
 # exec: Synchronet's SIGHUP on a hang-up reaches the door itself, and the
-# board gets the door's exit status.
-FOSSIL=0=stdio exec tembrel "$list" "$log" /D /Y /R
+# board gets the door's exit status. What the door says to the sysop goes to
+# standard error, which Synchronet keeps in its log.
+exec tembrel "$list" "$log" /D /Y /R

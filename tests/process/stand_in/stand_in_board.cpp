@@ -39,7 +39,7 @@ Environment StandInBoard::environment() const {
   return {{"PATH", (directory / "bin").string() + ":/usr/bin:/bin"},
           {"TEMBREL_LIST", list.string()},
           {"TEMBREL_LOG", log.string()},
-          {"LANG", "C"},
+          {"LANG", "C.UTF-8"},
           {"LC_ALL", std::nullopt}};
 }
 

@@ -25,7 +25,7 @@ struct StandInBoard {
   // Node `n`'s directory, made when missing.
   std::filesystem::path Node(int n) const;
   // The built door first on PATH, TEMBREL_LIST and TEMBREL_LOG for the
-  // recipes' wrappers, and a C locale.
+  // recipes' wrappers, and a UTF-8 locale, as a board of today has it.
   Environment environment() const;
 };
 
