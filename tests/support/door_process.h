@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "tests/support/launcher.h"
+#include "tests/support/pty.h"
 
 namespace tembrel::test {
 
@@ -331,13 +332,10 @@ struct Terminal {
 // one (line editing, echo and signal keys on), as a login shell has it.
 inline std::optional<Terminal> OpenTerminal(unsigned short rows = 40,
                                             unsigned short columns = 100) {
-  UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY));
-  if (master.get() < 0 || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) {
-    return std::nullopt;
-  }
-  char name[128];
-  if (::ptsname_r(master.get(), name, sizeof name) != 0) return std::nullopt;
-  UniqueFd slave(::open(name, O_RDWR | O_NOCTTY));
+  const std::optional<PtyMaster> pty = OpenPtyMaster();
+  if (!pty) return std::nullopt;
+  UniqueFd master(pty->fd);
+  UniqueFd slave(::open(pty->slavePath.c_str(), O_RDWR | O_NOCTTY));
   if (slave.get() < 0) return std::nullopt;
   winsize size{};
   size.ws_row = rows;

@@ -8,8 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/pty.h"
 
 namespace dovian::platform::posix {
 namespace {
@@ -26,11 +29,10 @@ TEST(DescriptorMisfit, OnlyAConnectedSocketOrATerminalCanBeALine) {
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);
   keep(pipeEnds[0]);
-  const int master = keep(::posix_openpt(O_RDWR | O_NOCTTY));
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const int terminal = keep(::open(::ptsname(master), O_RDWR | O_NOCTTY));
+  const std::optional<tembrel::test::PtyMaster> pty = tembrel::test::OpenPtyMaster();
+  ASSERT_TRUE(pty);
+  keep(pty->fd);
+  const int terminal = keep(::open(pty->slavePath.c_str(), O_RDWR | O_NOCTTY));
   char fileName[] = "/tmp/tembrel-descriptor.XXXXXX";
   const int file = keep(::mkstemp(fileName));
   ::unlink(fileName);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "door/platform/posix/console/console.h"
 #include "door/platform/posix/console/terminal_mode.h"
 #include "door/platform/posix/system/restore_record.h"
+#include "tests/support/pty.h"
 
 namespace dovian::platform::posix {
 namespace {
@@ -104,11 +106,10 @@ TEST_F(PipedKeyboard, ConsoleReadsGiveTheBytesThenTheEnd) {
 class TerminalKeyboard : public ::testing::Test {
  protected:
   void SetUp() override {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(::grantpt(master_), 0);
-    ASSERT_EQ(::unlockpt(master_), 0);
-    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    const std::optional<tembrel::test::PtyMaster> pty = tembrel::test::OpenPtyMaster();
+    ASSERT_TRUE(pty);
+    master_ = pty->fd;
+    slave_ = ::open(pty->slavePath.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(slave_, 0);
     rawEntry_ = EnterRawMode(slave_);
     ASSERT_GE(rawEntry_, 0);
@@ -192,11 +193,10 @@ TEST_F(TerminalKeyboard, ConsoleLineEditorEchoesAndTakesBackspace) {
 }
 
 TEST(TerminalMode, RestoresTheSettingsOnTheWayOut) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  const std::optional<tembrel::test::PtyMaster> pty = tembrel::test::OpenPtyMaster();
+  ASSERT_TRUE(pty);
+  const int master = pty->fd;
+  const int slave = ::open(pty->slavePath.c_str(), O_RDWR | O_NOCTTY);
   termios before{};
   ASSERT_EQ(::tcgetattr(slave, &before), 0);
   const int entry = EnterRawMode(slave);

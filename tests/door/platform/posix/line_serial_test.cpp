@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "door/platform/posix/system/input_watch.h"
+#include "tests/support/pty.h"
 
 namespace dovian::platform::posix {
 namespace {
@@ -22,11 +24,10 @@ namespace {
 class PtySerialLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(::grantpt(master_), 0);
-    ASSERT_EQ(::unlockpt(master_), 0);
-    path_ = ::ptsname(master_);
+    const std::optional<tembrel::test::PtyMaster> pty = tembrel::test::OpenPtyMaster();
+    ASSERT_TRUE(pty);
+    master_ = pty->fd;
+    path_ = pty->slavePath;
     line_ = MakeSerialLine(path_);
     std::string problem;
     ASSERT_TRUE(line_->Open(problem)) << problem;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "door/platform/posix/system/input_watch.h"
 #include "tests/door/platform/posix/socket_pair.h"
 #include "tests/support/case_name.h"
+#include "tests/support/pty.h"
 
 namespace dovian::platform::posix {
 namespace {
@@ -135,12 +137,11 @@ TEST_F(SocketPair, AFullUtf8LineTakesEachCharacterWholeOrNotAtAll) {
 }
 
 TEST(PtyLine, ASerialLineSendsUtf8Too) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
+  const std::optional<tembrel::test::PtyMaster> pty = tembrel::test::OpenPtyMaster();
+  ASSERT_TRUE(pty);
+  const int master = pty->fd;
   {
-    auto line = MakeSerialLine(::ptsname(master));
+    auto line = MakeSerialLine(pty->slavePath);
     std::string problem;
     ASSERT_TRUE(line->Open(problem)) << problem;
     line->SendUtf8();
