@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/process/door_process.h"
@@ -20,8 +24,10 @@ namespace {
 
 class SignalTest : public BoardDoorTest {
  protected:
-  void Start(Console console, bool hangUpIgnored = false, bool detached = false) {
+  void Start(Console console, bool hangUpIgnored = false, bool detached = false,
+             std::vector<std::pair<decltype(RLIMIT_CORE), rlim_t>> limits = {}) {
     DoorOptions options;
+    options.limits = std::move(limits);
     options.fossil = "0=fd:3";
     options.callerOnDescriptor3 = true;
     options.console = console;
@@ -149,6 +155,28 @@ TEST_P(TerminalEndTest, TheSignalEndsTheDoorAtOnceWithTheTerminalRestored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalEndTest, testing::Values(SIGTERM, SIGINT, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& p) {
+                           return std::string(sigabbrev_np(p.param));
+                         });
+
+// A door that crashes puts the sysop's terminal back before the crash
+// ends it, as the signal's own end (no core here, so none is left behind).
+class FatalSignalTest : public SignalTest, public testing::WithParamInterface<int> {};
+
+TEST_P(FatalSignalTest, ACrashLeavesTheTerminalAsItWasAndStillEndsTheDoor) {
+  const int signal = GetParam();
+  Start(Console::kTerminal, false, false, {{RLIMIT_CORE, 0}});
+  ASSERT_TRUE(door_->caller().WaitFor(kDatePrompt)) << door_->Transcript();
+  ASSERT_FALSE(IsCooked(door_->terminal())) << "the door runs with its terminal in raw mode";
+
+  door_->process().Signal(signal);
+  const std::optional<int> status = door_->Wait(2s);
+  EXPECT_EQ(StatusText(status), "killed by signal " + std::to_string(signal));
+  EXPECT_TRUE(HasSettings(door_->terminal(), door_->terminalBefore()));
+  EXPECT_TRUE(IsCooked(door_->terminal()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalTest, testing::Values(SIGSEGV, SIGABRT),
                          [](const testing::TestParamInfo<int>& p) {
                            return std::string(sigabbrev_np(p.param));
                          });

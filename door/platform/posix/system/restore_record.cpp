@@ -1,5 +1,7 @@
 #include "door/platform/posix/system/restore_record.h"
 
+#include <signal.h>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -23,6 +25,7 @@ constexpr int kEntries = 32;
 struct Record {
   std::array<Entry, kEntries> entries;
   std::uint32_t lastSequence = 0;
+  bool fatalSignalsSet = false;  // written outside handlers only
 };
 
 Record& TheRecord() {
@@ -47,9 +50,32 @@ void Apply(const Entry& entry) {
   sys::tcsetattr(entry.fd, TCSANOW, &entry.settings);
 }
 
+void RestoreAndDie(int signal) {
+  RestoreAll();
+  // The handler was reset to the default on entry: raising again ends the
+  // process the way the signal would have.
+  ::raise(signal);
+}
+
+// A fatal signal puts every entry back and then takes its default action
+// (a core, if enabled). Set with the first entry: before it there is
+// nothing to put back, and the default action alone is the same end.
+void SetFatalSignals(Record& record) {
+  if (record.fatalSignalsSet) return;
+  record.fatalSignalsSet = true;
+  for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    struct sigaction action {};
+    action.sa_handler = RestoreAndDie;
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
 }  // namespace
 
 int RecordTerminal(int fd, const termios& settings) {
+  SetFatalSignals(TheRecord());
   return Publish(fd, settings);
 }
 

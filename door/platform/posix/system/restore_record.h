@@ -14,7 +14,9 @@
 namespace dovian::platform::posix {
 
 // Records the terminal settings `settings` of `fd` to be put back. Answers
-// the entry's number, or -1 when the record is full.
+// the entry's number, or -1 when the record is full. The first record also
+// sets the fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) to put
+// every entry back before they take their default action.
 int RecordTerminal(int fd, const termios& settings);
 // Puts entry `entry` back now and forgets it; -1 is ignored.
 void RestoreEntry(int entry);

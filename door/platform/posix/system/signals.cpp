@@ -19,13 +19,6 @@ void EndOnSignal(int signal) {
   ::_exit(128 + signal);
 }
 
-void RestoreAndDie(int signal) {
-  RestoreAll();
-  // The handler was reset to the default on entry: raising again ends the
-  // process the way the signal would have.
-  ::raise(signal);
-}
-
 // Never runs while SIGHUP is blocked; installed so that a board's "ignore
 // SIGHUP" inherited from its shell cannot make the signal vanish unseen.
 void NoteHangUp(int) {}
@@ -66,9 +59,6 @@ void InstallSignalHandling() {
   for (const int signal : {SIGTERM, SIGINT, SIGQUIT}) Handle(signal, EndOnSignal, 0U);
   if (!HasControllingTerminal()) {
     for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) Handle(signal, SIG_IGN, 0U);
-  }
-  for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-    Handle(signal, RestoreAndDie, SA_RESETHAND | SA_NODEFER);
   }
   std::atexit(RestoreAtExit);
 }

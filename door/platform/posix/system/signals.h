@@ -13,7 +13,10 @@
 //            terminal: nobody could ever continue a door stopped there;
 //            with one, they stop the door as usual;
 //   fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)  restore the
-//            same and then take their default action (a core, if enabled).
+//            same and then take their default action (a core, if enabled);
+//            set by the first terminal change that is recorded
+//            (restore_record.h), since before it they have nothing to
+//            restore.
 // std::exit restores too. At the sysop's terminal Ctrl-C is a key, not a
 // signal (terminal_mode.h).
 #pragma once
