@@ -57,22 +57,26 @@ class DescriptorLine final : public Line {
       return openedWell_;
     }
     opened_ = true;
-    for (const int fd : {readFd_, writeFd_}) {
-      if (RetryOnEintr([&] { return sys::fcntl(fd, F_GETFL); }) < 0) {
-        problem_ = "descriptor " + std::to_string(fd) + " is not open";
+    // Each end is looked at once, for as long as the line lasts.
+    reader_.emplace(readFd_);
+    if (!OneEnd()) writer_.emplace(writeFd_);
+    for (const SharedDescriptor* end : {&*reader_, &Writer()}) {
+      if (!end->isOpen()) {
+        problem_ = "descriptor " + std::to_string(end->fd()) + " is not open";
         problem = problem_;
+        reader_.reset();
+        writer_.reset();
         return false;
       }
     }
-    reader_.emplace(readFd_);
-    if (!OneEnd()) writer_.emplace(writeFd_);
     for (std::size_t i = 0; i < 2; ++i) {
       const int fd = i == 0 ? readFd_ : writeFd_;
       if (i == 1 && OneEnd()) break;
       // A terminal as the line passes raw bytes: no echo, no line editing,
       // no translation of line ends, no signals from the caller's keys.
       termios settings{};
-      if (sys::isatty(fd) != 0 && sys::tcgetattr(fd, &settings) == 0) {
+      const SharedDescriptor& end = i == 0 ? *reader_ : Writer();
+      if (end.characterDevice() && sys::isatty(fd) != 0 && sys::tcgetattr(fd, &settings) == 0) {
         terminalEntry_[i] = RecordTerminal(fd, settings);
         ::cfmakeraw(&settings);
         RetryOnEintr([&] { return sys::tcsetattr(fd, TCSANOW, &settings); });

@@ -26,24 +26,15 @@ TransferResult Classify(ssize_t n) {
   return {Transfer::kClosed, 0};
 }
 
-bool IsRegular(int fd) {
-  struct stat info {};
-  return sys::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // The same pipe or terminal as `fd`, opened again without waiting; -1 when
-// that is not possible or would not be the same object. A pty master is
-// never opened again: that would make a new pty. A regular file never
-// blocks, so it needs none.
-int OpenPrivately(int fd) {
-  struct stat shared {};
-  if (sys::fstat(fd, &shared) != 0 || !(S_ISFIFO(shared.st_mode) || S_ISCHR(shared.st_mode))) {
-    return -1;
-  }
+// that is not possible or would not be the same object. `shared` and
+// `flags` are what fstat and F_GETFL said of `fd`. A pty master is never
+// opened again: that would make a new pty. A regular file never blocks,
+// so it needs none.
+int OpenPrivately(int fd, const struct stat& shared, int flags) {
+  if (!(S_ISFIFO(shared.st_mode) || S_ISCHR(shared.st_mode)) || flags < 0) return -1;
   int ptyNumber = 0;
   if (S_ISCHR(shared.st_mode) && sys::ioctl(fd, TIOCGPTN, &ptyNumber) == 0) return -1;
-  const int flags = RetryOnEintr([&] { return sys::fcntl(fd, F_GETFL); });
-  if (flags < 0) return -1;
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   const int own = RetryOnEintr([&] {
     return sys::open(path.c_str(), (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -60,12 +51,31 @@ int OpenPrivately(int fd) {
 
 }  // namespace
 
-SharedDescriptor::SharedDescriptor(int fd)
+// What a descriptor is and how it is open: neither ever changes for an open
+// file, so one look serves for as long as it is shared.
+struct SharedDescriptor::Look {
+  bool known = false;  // fstat answered
+  struct stat info {};
+  int flags = -1;  // F_GETFL's answer
+};
+
+SharedDescriptor::Look SharedDescriptor::LookAt(int fd) {
+  Look look;
+  look.known = RetryOnEintr([&] { return sys::fstat(fd, &look.info); }) == 0;
+  look.flags = RetryOnEintr([&] { return sys::fcntl(fd, F_GETFL); });
+  return look;
+}
+
+SharedDescriptor::SharedDescriptor(int fd) : SharedDescriptor(fd, LookAt(fd)) {}
+
+SharedDescriptor::SharedDescriptor(int fd, const Look& look)
     : fd_(fd),
-      socket_(IsSocket(fd)),
-      regular_(IsRegular(fd)),
-      writeOnly_((RetryOnEintr([&] { return sys::fcntl(fd, F_GETFL); }) & O_ACCMODE) == O_WRONLY),
-      own_(OpenPrivately(fd)) {}
+      open_(look.flags >= 0),
+      socket_(look.known && S_ISSOCK(look.info.st_mode)),
+      regular_(look.known && S_ISREG(look.info.st_mode)),
+      characterDevice_(look.known && S_ISCHR(look.info.st_mode)),
+      writeOnly_((look.flags & O_ACCMODE) == O_WRONLY),
+      own_(look.known ? OpenPrivately(fd, look.info, look.flags) : -1) {}
 
 SharedDescriptor::~SharedDescriptor() {
   if (own_ >= 0) sys::close(own_);

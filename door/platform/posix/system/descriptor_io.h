@@ -49,6 +49,10 @@ class SharedDescriptor final {
   bool socket() const { return socket_; }
   // A regular file: a read that comes short is followed by its end.
   bool regular() const { return regular_; }
+  // Whether `fd` was an open descriptor when this was made.
+  bool isOpen() const { return open_; }
+  // A character device: the only kind that can be a terminal.
+  bool characterDevice() const { return characterDevice_; }
   // One read of at most into.size() bytes (not empty); never waits. A
   // descriptor open for writing only has nothing to read, ever: that is no
   // hang-up of its own.
@@ -57,9 +61,15 @@ class SharedDescriptor final {
   TransferResult Write(std::span<const std::uint8_t> bytes);
 
  private:
+  struct Look;
+  static Look LookAt(int fd);
+  SharedDescriptor(int fd, const Look& look);
+
   int fd_;
+  bool open_;
   bool socket_;
   bool regular_;
+  bool characterDevice_;
   bool writeOnly_;
   int own_ = -1;  // the private non-blocking open file, when there is one
 };

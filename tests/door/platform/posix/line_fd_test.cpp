@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -296,6 +298,34 @@ TEST_F(SocketLine, AHangUpIsSeenByTheNextWaitEvenASleepThatRunsItsWholeTime) {
   EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(10))
       << "the step sleeps its whole time";
   EXPECT_FALSE(line_->Status().carrier);
+}
+
+// A pty handed down as the line passes the caller's bytes raw: no echo, no
+// line editing, no line ends changed; the line gives it its settings back.
+TEST(DescriptorLine, APtyAsTheLineIsRawWhileTheDoorHasItAndAsBeforeAfter) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int pty = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(pty, 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(pty, &before), 0);
+  ASSERT_NE(before.c_lflag & (ECHO | ICANON), 0U);
+  auto line = MakeDescriptorLine(pty, pty, false);
+  std::string problem;
+  ASSERT_TRUE(line->Open(problem)) << problem;
+  termios during{};
+  ASSERT_EQ(::tcgetattr(pty, &during), 0);
+  EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG), 0U);
+  EXPECT_EQ(during.c_iflag & ICRNL, 0U);
+  line.reset();
+  termios after{};
+  ASSERT_EQ(::tcgetattr(pty, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  ::close(pty);
+  ::close(master);
 }
 
 TEST(DescriptorLine, ClosedDescriptorDoesNotOpen) {
