@@ -12,7 +12,8 @@ namespace dovian::platform::posix {
 std::string DescriptorMisfit(int fd) {
   struct stat info {};
   if (RetryOnEintr([&] { return sys::fstat(fd, &info); }) != 0) return "is not open";
-  if (sys::isatty(fd) != 0) return {};
+  // Only a character device can be a terminal: no need to ask anything else.
+  if (S_ISCHR(info.st_mode) && sys::isatty(fd) != 0) return {};
   if (S_ISSOCK(info.st_mode)) {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
@@ -25,21 +26,30 @@ std::string DescriptorMisfit(int fd) {
   return "is a device that is no terminal";
 }
 
+namespace {
+
+bool SameFile(const struct stat& first, int b) {
+  struct stat second {};
+  return RetryOnEintr([&] { return sys::fstat(b, &second); }) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
 bool SameOpenFile(int a, int b) {
   if (a == b) return true;
   struct stat first {};
-  struct stat second {};
-  if (RetryOnEintr([&] { return sys::fstat(a, &first); }) != 0 ||
-      RetryOnEintr([&] { return sys::fstat(b, &second); }) != 0) {
-    return false;
-  }
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  return RetryOnEintr([&] { return sys::fstat(a, &first); }) == 0 && SameFile(first, b);
 }
 
 bool IsConsoleFile(int fd) {
   constexpr int kStdin = 0;
   constexpr int kStdout = 1;
-  return SameOpenFile(fd, kStdin) || SameOpenFile(fd, kStdout);
+  if (fd == kStdin || fd == kStdout) return true;
+  // `fd` is looked at once for both.
+  struct stat info {};
+  return RetryOnEintr([&] { return sys::fstat(fd, &info); }) == 0 &&
+         (SameFile(info, kStdin) || SameFile(info, kStdout));
 }
 
 }  // namespace dovian::platform::posix
