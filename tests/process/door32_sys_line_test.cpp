@@ -10,6 +10,7 @@
 
 #include "tests/process/door_process.h"
 #include "tests/process/process_board.h"
+#include "tests/support/case_name.h"
 #include "tools/boardkit/door32_sys.h"
 #include "tools/boardkit/door_sys.h"
 
@@ -132,6 +133,34 @@ TEST_F(Door32SysLineTest, ADoorSysOfThisCenturyWithoutYNamesTheCureOnStandardErr
             std::string::npos)
       << door_->Transcript();
 }
+
+// DOOR.SYS COM0: names the board's own keyboard as the caller's line, and
+// the door then opens no port. With FOSSIL naming standard input and output
+// as port 0 the console is the caller as well: the console's keyboard used
+// to give way to a line that was never opened, so the caller saw the screen
+// and no key was taken until the time-out.
+class BoardsKeyboardOnStandardIoTest : public Door32SysLineTest,
+                                       public testing::WithParamInterface<std::string> {};
+
+TEST_P(BoardsKeyboardOnStandardIoTest, ACallerOnTheBoardsOwnKeyboardIsHeardWhenFossilNamesIt) {
+  WriteFile("DOOR.SYS", boardkit::DoorSysText({.port = "COM0:", .lastCallDate = "04/01/91"}));
+  DoorOptions options;
+  options.arguments = {"FILES.LST", "TEMBREL.LOG", "/D"};
+  options.fossil = GetParam();
+  options.callerAlsoOn = {0, 1};
+  Start(options);
+
+  AnswerOn(door_->caller(), door_->caller(), kDatePrompt, "\r\n");
+  AnswerOn(door_->caller(), door_->caller(), kPressEnter, "\r\n");
+  EXPECT_TRUE(ExitedWith(door_->Wait(), 0)) << door_->Transcript();
+  EXPECT_TRUE(
+      InOrder(door_->caller().Received(), {kBannerLine, kDatePrompt, "End list.", kPressEnter}))
+      << door_->Transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fossil, BoardsKeyboardOnStandardIoTest,
+                         testing::Values("0=stdio", "0=fd:0"),
+                         [](const auto& c) { return tembrel::test::CaseName(c.param); });
 
 }  // namespace
 }  // namespace tembrel::process_test

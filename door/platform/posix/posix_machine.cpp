@@ -75,7 +75,8 @@ class RealMachine final : public PosixMachine {
         consoleIsLine_(config_ && config_->consoleIsLine),
         // The signal handlers are in place before the terminal changes.
         rawTerminal_((InstallSignalHandling(), EnterRawMode(kStdin) >= 0)),
-        input_(kStdin, rawTerminal_, consoleIsLine_),
+        // The keyboard until a line on the console is made (fossil_lines.cpp).
+        input_(kStdin, rawTerminal_, false),
         keyboard_(input_),
         // A write that waits for a stalled screen still hears the board's
         // hang-up (hangUp_ is made later, and only used then).

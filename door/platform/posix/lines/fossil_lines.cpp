@@ -44,6 +44,14 @@ std::unique_ptr<Line> MakeLine(const ListedLine& wanted) {
   return nullptr;
 }
 
+// The line reads the door's standard input: `stdio`, or a descriptor that
+// is the console's own file.
+bool ReadsConsole(const ListedLine& line) {
+  if (line.kind == LineKind::kStdio) return true;
+  const bool descriptorLine = line.kind == LineKind::kFd || line.kind == LineKind::kTelnet;
+  return descriptorLine && IsConsoleFile(line.fd);
+}
+
 }  // namespace
 
 FossilLines::FossilLines(Parts parts) : parts_(std::move(parts)) {}
@@ -77,8 +85,13 @@ std::uint16_t FossilLines::Initialise(Line& line, std::uint16_t port) {
     }
     return 0;
   }
-  if (parts_.listed.contains(port)) {
+  if (const auto listed = parts_.listed.find(port); listed != parts_.listed.end()) {
     carrierUnchecked_[port] = true;
+    // The console's keyboard gives way only once a line on the console is
+    // open to take its bytes: until then (and for good when the board names
+    // its own keyboard as the caller's, DOOR.SYS COM0:) the caller's keys
+    // come through the keyboard, as on the local line.
+    if (ReadsConsole(listed->second) && parts_.dropConsole) parts_.dropConsole();
   } else if (parts_.fossilGiven) {
     // A port the sysop forgot to list (or FOSSIL set to nothing) is the
     // local line, as for a test at the board's keyboard: the caller would
