@@ -3,6 +3,9 @@
 // checks the tests make of a door process and its terminal.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,24 @@ using tembrel::test::Terminal;
 using tembrel::test::UniqueFd;
 
 inline const std::filesystem::path kSourceDir = TEMBREL_SOURCE_DIR;
+
+// A TCP socket on the loopback address at a port the system chose, bound
+// and, with `listening`, listening; the socket and its port, or nothing.
+// A socket only bound and then closed leaves a port nobody listens on.
+inline std::optional<std::pair<UniqueFd, int>> LoopbackSocket(bool listening) {
+  UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  auto* generic = reinterpret_cast<sockaddr*>(&address);
+  if (socket.get() < 0 || ::bind(socket.get(), generic, length) != 0 ||
+      (listening && ::listen(socket.get(), 1) != 0) ||
+      ::getsockname(socket.get(), generic, &length) != 0) {
+    return std::nullopt;
+  }
+  return std::make_pair(std::move(socket), static_cast<int>(ntohs(address.sin_port)));
+}
 
 // "exit N" or "signal N" for a wait status, "still running" for none.
 inline std::string StatusText(const std::optional<int>& status) {

@@ -19,16 +19,8 @@ namespace {
 
 // A loopback port nobody listens on at the moment.
 int FreeLoopbackPort() {
-  UniqueFd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(probe.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return -1;
-  }
-  return ntohs(address.sin_port);
+  const auto probe = LoopbackSocket(false);
+  return probe ? probe->second : -1;
 }
 
 // Connects to the loopback `port`, retrying until the listener is up.

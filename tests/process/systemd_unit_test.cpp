@@ -95,17 +95,9 @@ std::pair<std::optional<int>, std::string> RunCapturing(const std::string& progr
 
 // A port on the loopback address that nothing listens on just now.
 std::optional<int> FreePort() {
-  UniqueFd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  auto* generic = reinterpret_cast<sockaddr*>(&address);
-  if (probe.get() < 0 || ::bind(probe.get(), generic, length) != 0 ||
-      ::getsockname(probe.get(), generic, &length) != 0) {
-    return std::nullopt;
-  }
-  return static_cast<int>(ntohs(address.sin_port));
+  const auto probe = LoopbackSocket(false);
+  if (!probe) return std::nullopt;
+  return probe->second;
 }
 
 // The node directories the service has made in `nodes` and not yet removed.

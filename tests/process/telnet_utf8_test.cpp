@@ -26,22 +26,6 @@ constexpr int kColumns = 100;
 // What the client says when the board closes the connection.
 const std::string kClosed = "Connection closed by foreign host.";
 
-// A TCP socket listening on the loopback address, at a port the system
-// chose; answers the socket and the port.
-std::optional<std::pair<UniqueFd, int>> Listen() {
-  UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  auto* generic = reinterpret_cast<sockaddr*>(&address);
-  if (listener.get() < 0 || ::bind(listener.get(), generic, length) != 0 ||
-      ::listen(listener.get(), 1) != 0 || ::getsockname(listener.get(), generic, &length) != 0) {
-    return std::nullopt;
-  }
-  return std::make_pair(std::move(listener), static_cast<int>(ntohs(address.sin_port)));
-}
-
 // The caller's connection, once the client has made it.
 UniqueFd Accept(const UniqueFd& listener) {
   pollfd waiting{listener.get(), POLLIN, 0};
@@ -63,7 +47,7 @@ TEST(TelnetUtf8Test, ATelnetCallerOnAUtf8TerminalSeesTheBoxesAndAccentedLetters)
       .End("Total files: 1");
   ASSERT_TRUE(WriteBoard(work.path(), list));
 
-  auto listening = Listen();
+  auto listening = LoopbackSocket(true);
   ASSERT_TRUE(listening) << "cannot listen on the loopback address";
   TmuxPane pane(*tmux, work.path());
   ASSERT_TRUE(pane.Start(

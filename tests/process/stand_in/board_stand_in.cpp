@@ -100,17 +100,10 @@ std::optional<std::string> BoardStandIn::Missing() {
 }
 
 testing::AssertionResult BoardStandIn::Dial() {
-  listener_ = UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  auto* generic = reinterpret_cast<sockaddr*>(&address);
-  if (listener_.get() < 0 || ::bind(listener_.get(), generic, length) != 0 ||
-      ::listen(listener_.get(), 1) != 0 || ::getsockname(listener_.get(), generic, &length) != 0) {
-    return testing::AssertionFailure() << "cannot listen on the loopback address";
-  }
-  const int port = ntohs(address.sin_port);
+  auto listening = LoopbackSocket(true);
+  if (!listening) return testing::AssertionFailure() << "cannot listen on the loopback address";
+  listener_ = std::move(listening->first);
+  const int port = listening->second;
   const std::string telnet = FindProgram("telnet").value_or("telnet");
   if (!pane_->Start("'" + telnet + "' 127.0.0.1 " + std::to_string(port) + "; exec sleep 600",
                     package_.relay.columns, package_.relay.rows)) {
