@@ -23,8 +23,7 @@
 # The board's pty is the door's console. FOSSIL is left unset: every port is
 # then the local line, that console, so the door reaches the caller whatever
 # port DOOR.SYS names on its line 1 (COM1:, or COM0:, the board's own
-# keyboard, which under FOSSIL=0=stdio would leave the door deaf to the
-# caller's keys). door32.sys names no socket (-1).
+# keyboard). door32.sys names no socket (-1).
 
 # Where the list (written by make-list) and the shared log are. FILES.REC,
 # the record, goes beside the list.

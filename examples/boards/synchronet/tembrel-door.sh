@@ -24,8 +24,7 @@
 # The caller's pty is the door's console. FOSSIL is left unset: every port
 # is then the local line, that console, so the door reaches the caller
 # whatever port DOOR.SYS names on its line 1 (COM1:, or COM0:, the board's
-# own keyboard, which under FOSSIL=0=stdio would leave the door deaf to the
-# caller's keys). On the I/O method "socket" DOOR32.SYS names the socket and
+# own keyboard). On the I/O method "socket" DOOR32.SYS names the socket and
 # the door takes that instead.
 
 # Where the list (written by make-list) and the shared log are. FILES.REC,
