@@ -163,10 +163,11 @@ void FossilPort::SendChar(std::uint8_t c) {
   if (settings_.line.localEcho || settings_.line.localKeyboard) EchoLocal(c);
 }
 
-void FossilPort::SendText(std::string_view text) {
+bool FossilPort::SendText(std::string_view text) {
   const bool echo = settings_.line.localEcho || settings_.line.localKeyboard;
+  bool seenByRun = false;
   while (!text.empty()) {
-    if (errors_.Value() > 0) return;
+    if (errors_.Value() > 0) return false;
     // Where the carrier is there as expected, the bytes the driver takes
     // at once go in one run; a byte that must wait for room, or one the
     // carrier no longer lets go, goes alone.
@@ -179,6 +180,7 @@ void FossilPort::SendText(std::string_view text) {
     if (sent.bytes == 0) {
       SendChar(static_cast<std::uint8_t>(text.front()));
       text.remove_prefix(1);
+      seenByRun = false;
       continue;
     }
     text.remove_prefix(sent.bytes);
@@ -186,9 +188,11 @@ void FossilPort::SendText(std::string_view text) {
     // its last: the carrier expected is there, or it has changed.
     if (!sent.carrier) {
       CarrierLost(false);
-      return;
+      return false;
     }
+    seenByRun = true;
   }
+  return seenByRun;
 }
 
 std::uint8_t FossilPort::ReceiveChar() {

@@ -50,8 +50,10 @@ class FossilPort {
   // limit drops it at once and sets ErrOutputTimeout.
   void SendChar(std::uint8_t c);
   // Sends `text` as SendChar sends each character, stopping at the first
-  // error; the characters the driver takes at once go as one run.
-  void SendText(std::string_view text);
+  // error; the characters the driver takes at once go as one run. Answers
+  // whether the text ended with a run that found the carrier as expected:
+  // a drain right after it would look at the same carrier again.
+  bool SendText(std::string_view text);
   // The next character from the caller or the local keyboard, waiting for
   // it once, at most TimeoutSecs from the call (no limit when it is 0 or
   // less); CR with ErrInputTimeout when nothing came in time, 0 with

@@ -149,12 +149,14 @@ std::uint16_t RemoteDevices::RemoteWrite(TextDevice& device) {
   SelectDevice(device.settings);
   const std::size_t length =
       std::min<std::size_t>({device.bufferPos, device.buffer.size(), runtime::kDeviceBufferSize});
-  port_.SendText(std::string_view(reinterpret_cast<const char*>(device.buffer.data()), length));
+  const bool carrierSeen =
+      port_.SendText(std::string_view(reinterpret_cast<const char*>(device.buffer.data()), length));
   // The buffered text is used up whether it went out or not.
   device.bufferPos = 0;
   // Never waits: the bytes leave at the next wait, so a page of statements
-  // costs a few system calls, not a few hundred.
-  port_.DrainOutput();
+  // costs a few system calls, not a few hundred. After a run that has just
+  // found the carrier as expected, the drain's look would find the same.
+  if (!carrierSeen) port_.DrainOutput();
   RestoreSelection();
   return AsIoResult(errors_.TakeError());
 }

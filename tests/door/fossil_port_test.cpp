@@ -245,7 +245,8 @@ TEST_F(FossilPortTest, SendTextStopsAtAnErrorBeforeOrDuringTheText) {
 
 // A driver that takes runs changes nothing a caller, a sysop or a board can
 // see: the same bytes on the line and the local screen, the same error or
-// exit, at the same virtual time, as when every byte goes alone.
+// exit, at the same virtual time, as when every byte goes alone and every
+// write ends with its drain.
 TEST(SendTextInRunsTest, RunsGiveTheLineTheScreenAndTheStatusOfByteByByte) {
   static constexpr std::string_view kText =
       "Hello, caller\r\n\x1b[0;40;1;33m\xC9\xCD New files\r\n";
@@ -289,6 +290,7 @@ TEST(SendTextInRunsTest, RunsGiveTheLineTheScreenAndTheStatusOfByteByByte) {
     sim::RunResult end;
     sim::Nanos at{0};
     int runs = 0;
+    bool seen = false;
   };
   auto send = [&](const Case& c, bool inRuns) {
     Rig rig;
@@ -301,7 +303,12 @@ TEST(SendTextInRunsTest, RunsGiveTheLineTheScreenAndTheStatusOfByteByByte) {
                                rig.door.driver, rig.door.keyboard, rig.door.runtime);
     dovian::FossilPort& port = inRuns ? runPort : rig.port;
     Outcome out;
-    out.end = sim::CatchExit([&] { port.SendText(kText); });
+    out.end = sim::CatchExit([&] {
+      out.seen = port.SendText(kText);
+      // The end of a write statement: the drain, left out after a run that
+      // has just found the carrier as expected.
+      if (!out.seen) port.DrainOutput();
+    });
     out.line = rig.line.LineText();
     out.screen = rig.line.LocalScreenText();
     out.error = rig.door.errors.Value();
@@ -309,10 +316,13 @@ TEST(SendTextInRunsTest, RunsGiveTheLineTheScreenAndTheStatusOfByteByByte) {
     out.runs = runs.Runs();
     return out;
   };
+  int endedWithARun = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Outcome alone = send(c, false);
     const Outcome runs = send(c, true);
+    EXPECT_FALSE(alone.seen) << "byte by byte, every write ends with its drain";
+    endedWithARun += runs.seen ? 1 : 0;
     EXPECT_EQ(runs.line, alone.line);
     EXPECT_EQ(runs.screen, alone.screen);
     EXPECT_EQ(runs.error, alone.error);
@@ -323,6 +333,7 @@ TEST(SendTextInRunsTest, RunsGiveTheLineTheScreenAndTheStatusOfByteByByte) {
     // the text.
     EXPECT_EQ(runs.runs > 0, c.carrier && alone.error != 7);
   }
+  EXPECT_GT(endedWithARun, 0) << "no drain was ever left out";
 }
 
 // --- Receiving -------------------------------------------------------------------
