@@ -77,7 +77,9 @@ TEST_F(FdLineTest, AnAnsiCallerGetsTheColouredListingAndTheSummary) {
   EXPECT_EQ(line.find("OLDFILE.ZIP"), std::string::npos) << "an entry before the last call";
   EXPECT_TRUE(line.ends_with(kPressEnter + Sgr("0;40;36") + "\r\n")) << Printable(line);
 
-  // The sysop sees the caller's session on the console too.
+  // The sysop sees the caller's session on the console too, once the
+  // screen's reader has taken what the door wrote last.
+  ASSERT_TRUE(door_->screen().WaitForEnd()) << "the door's end of the screen stays open";
   EXPECT_TRUE(InOrder(door_->screen().Received(), {"NEWFILE1.ZIP", "NEWFILE2.ARJ", "End list."}))
       << door_->Transcript();
   EXPECT_EQ(Log(), (std::vector<std::string>{"+ TEMBREL John Doe: start.",
