@@ -265,7 +265,7 @@ TEST(DescriptorLine, ARunTakesWhatFitsTheQueueAsItStandsAndPushesNothing) {
     std::string problem;
     ASSERT_TRUE(line->Open(problem)) << problem;
     if (c.utf8) line->SendUtf8();
-    std::vector<std::uint8_t> got(64 * 1024);
+    std::vector<std::uint8_t> got(std::size_t{64} * 1024);
     ::recv(fds[1], got.data(), got.size(), MSG_DONTWAIT);  // a telnet line's offers
 
     const std::vector<std::uint8_t> bytes(kLineBufferBytes, c.byte);
