@@ -58,9 +58,10 @@ std::optional<FossilConfig> ReadFossilConfig(StandardError& errors) {
   // A board (or a wrapper script) may hand the caller's socket down as
   // standard input or output and again under another number: the console
   // is the line then as much as with fd:0.
-  for (const auto& [port, line] : config.ports) {
+  for (auto& [port, line] : config.ports) {
     const bool descriptorLine = line.kind == LineKind::kFd || line.kind == LineKind::kTelnet;
-    if (descriptorLine && IsConsoleFile(line.fd)) config.consoleIsLine = true;
+    line.console = descriptorLine && IsConsoleFile(line.fd);
+    if (line.console) config.consoleIsLine = true;
   }
   return config;
 }

@@ -24,6 +24,10 @@ struct ListedLine {
   LineKind kind = LineKind::kNone;
   int fd = -1;       // kFd, kTelnet
   std::string path;  // kSerial
+  // kFd, kTelnet: the descriptor is the same open file as standard input
+  // or output. Learnt once by the machine that takes the line; the parser
+  // leaves it false.
+  bool console = false;
 
   bool operator==(const ListedLine&) const = default;
 };

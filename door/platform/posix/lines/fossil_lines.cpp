@@ -47,9 +47,7 @@ std::unique_ptr<Line> MakeLine(const ListedLine& wanted) {
 // The line reads the door's standard input: `stdio`, or a descriptor that
 // is the console's own file.
 bool ReadsConsole(const ListedLine& line) {
-  if (line.kind == LineKind::kStdio) return true;
-  const bool descriptorLine = line.kind == LineKind::kFd || line.kind == LineKind::kTelnet;
-  return descriptorLine && IsConsoleFile(line.fd);
+  return line.kind == LineKind::kStdio || line.console;
 }
 
 }  // namespace
@@ -250,10 +248,12 @@ bool FossilLines::BindTelnet(std::uint16_t port, int fd, std::string& why) {
   }
   // The board's word for this call wins over the standing configuration;
   // a line already made for the port is not the caller's.
-  parts_.listed[port] = ListedLine{.kind = LineKind::kTelnet, .fd = fd, .path = {}};
+  const bool console = IsConsoleFile(fd);
+  parts_.listed[port] =
+      ListedLine{.kind = LineKind::kTelnet, .fd = fd, .path = {}, .console = console};
   ports_.erase(port);
   lastPort_.reset();
-  if (IsConsoleFile(fd)) {
+  if (console) {
     parts_.consoleIsLine = true;
     parts_.localScreen = nullptr;
     if (parts_.dropConsole) parts_.dropConsole();
