@@ -426,6 +426,9 @@ inline Duration OnDoorClock(Duration real, int speed) {
   return kFakeTimeLibrary.empty() ? real : real / speed;
 }
 
+// How long Wait gives each of an ended door's pipes to end.
+inline constexpr Duration kPipeEndAfterExit = std::chrono::seconds(2);
+
 // The door running in `directory`, with the test holding the other ends.
 class DoorRun {
  public:
@@ -493,6 +496,8 @@ class DoorRun {
         ::fcntl(doorEnds.back().get(), F_SETPIPE_SZ, 4096);
         screen_->PauseReading();
       }
+      // A screen nobody reads never ends while the test holds it back.
+      pipeScreen_ = screen_ && options.console != Console::kStalledScreen;
     }
     if (!onCaller(2)) errors_ = pipeFor(2, false);
 
@@ -502,6 +507,8 @@ class DoorRun {
       if (!options.keepDoorEnds) break;
       doorEndCopies_.emplace_back(doorFd, UniqueFd(::fcntl(source, F_DUPFD_CLOEXEC, 64)));
     }
+    // The test's copies of the door's ends keep its pipes open.
+    pipesEnd_ = !options.keepDoorEnds;
     process_ = std::make_unique<Process>(launch);
   }
 
@@ -530,7 +537,20 @@ class DoorRun {
   // Its settings before the door was started.
   const termios& terminalBefore() const { return terminalBefore_; }
 
-  std::optional<int> Wait(Duration timeout = kGuard) { return process_->Wait(timeout); }
+  // The door's exit status. Once it has ended, what it wrote to its pipes
+  // has been read whole as well (a test that looks at the screen or at
+  // standard error right after the exit would otherwise race the reader):
+  // each pipe is waited for until its end, at most a short while, as a
+  // process the door left behind may hold it open.
+  std::optional<int> Wait(Duration timeout = kGuard) {
+    const std::optional<int> status = process_->Wait(timeout);
+    if (status && pipesEnd_) {
+      for (Channel* pipe : {pipeScreen_ ? screen_.get() : nullptr, errors_.get()}) {
+        if (pipe != nullptr) pipe->WaitForEnd(kPipeEndAfterExit);
+      }
+    }
+    return status;
+  }
 
   // What the door said on each of its descriptors, for failure messages.
   std::string Transcript() const {
@@ -548,6 +568,8 @@ class DoorRun {
   std::unique_ptr<Channel> screen_;
   std::unique_ptr<Channel> errors_;
   std::unique_ptr<Channel> caller_;
+  bool pipeScreen_ = false;  // the screen is a pipe whose end the door's exit brings
+  bool pipesEnd_ = true;     // no copy of the door's ends is kept here
   std::vector<std::pair<int, UniqueFd>> doorEndCopies_;
   std::unique_ptr<Process> process_;
 };
