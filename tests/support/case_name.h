@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace tembrel::test {
 
@@ -65,5 +66,14 @@ inline std::string ValueName(std::string_view value) {
   if (name.find_first_not_of("0123456789") == std::string::npos) return "Value" + name;
   return name;
 }
+
+// The name of a case of two tables combined (testing::Combine), each of
+// whose rows has a `name`: the two names in order, as one name.
+struct CombinedCaseName {
+  template <typename Info>
+  std::string operator()(const Info& info) const {
+    return CaseName(std::string(std::get<0>(info.param).name) + " " + std::get<1>(info.param).name);
+  }
+};
 
 }  // namespace tembrel::test

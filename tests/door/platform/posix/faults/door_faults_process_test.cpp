@@ -146,10 +146,7 @@ TEST_P(DoorThroughFaults, TheCallerTheSysopAndTheLogSeeWhatTheySeeWithoutFaults)
 INSTANTIATE_TEST_SUITE_P(Calls, DoorThroughFaults,
                          ::testing::Combine(::testing::ValuesIn(kLines),
                                             ::testing::ValuesIn(kFaults)),
-                         [](const auto& c) {
-                           return tembrel::test::CaseName(std::string(std::get<0>(c.param).name) +
-                                                          " " + std::get<1>(c.param).name);
-                         });
+                         tembrel::test::CombinedCaseName());
 
 }  // namespace
 }  // namespace tembrel::process_test

@@ -254,10 +254,7 @@ TEST_P(LineThroughFaults, EveryByteTheCallerSendsReachesTheDoorInOrder) {
 INSTANTIATE_TEST_SUITE_P(Lines, LineThroughFaults,
                          ::testing::Combine(::testing::ValuesIn(kKinds),
                                             ::testing::ValuesIn(kFaults)),
-                         [](const auto& c) {
-                           return tembrel::test::CaseName(std::string(std::get<0>(c.param).name) +
-                                                          " " + std::get<1>(c.param).name);
-                         });
+                         tembrel::test::CombinedCaseName());
 
 // What a telnet caller's keys, negotiations among them, come to: the data
 // the door takes and the answers the caller gets.

@@ -166,10 +166,7 @@ TEST_P(ConsoleThroughFaults, StandardErrorGetsEveryByteInOrder) {
 INSTANTIATE_TEST_SUITE_P(Outputs, ConsoleThroughFaults,
                          ::testing::Combine(::testing::ValuesIn(kKinds),
                                             ::testing::ValuesIn(kFaults)),
-                         [](const auto& c) {
-                           return tembrel::test::CaseName(std::string(std::get<0>(c.param).name) +
-                                                          " " + std::get<1>(c.param).name);
-                         });
+                         tembrel::test::CombinedCaseName());
 
 }  // namespace
 }  // namespace dovian::platform::posix
